@@ -1,0 +1,57 @@
+#include "common/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace kiss {
+namespace {
+
+std::string* capture = nullptr;
+
+std::string FormatList(const char* format, std::va_list args) {
+  std::va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length <= 0) return {};
+  std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+  std::vsnprintf(buffer.data(), buffer.size(), format, args);
+  return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+std::string Format(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::string text = FormatList(format, args);
+  va_end(args);
+  return text;
+}
+
+void Print(std::string_view text) {
+  if (capture != nullptr) {
+    capture->append(text);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void PrintF(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  Print(FormatList(format, args));
+  va_end(args);
+}
+
+bool FlushOutput() {
+  if (capture != nullptr) return true;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+ScopedOutputCapture::ScopedOutputCapture() : previous_(capture) { capture = &text_; }
+
+ScopedOutputCapture::~ScopedOutputCapture() { capture = previous_; }
+
+}  // namespace kiss

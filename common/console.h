@@ -1,0 +1,40 @@
+// Console output. Every message of the programs goes to standard output
+// through Print, so that tests can capture it.
+#ifndef KISS_COMMON_CONSOLE_H_
+#define KISS_COMMON_CONSOLE_H_
+
+#include <string>
+#include <string_view>
+
+namespace kiss {
+
+// Formats like printf into a string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes text to standard output (or to the capture in effect).
+void Print(std::string_view text);
+// Print(Format(...)).
+void PrintF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Makes standard output visible now, as before a prompt is answered.
+// Returns false when standard output failed.
+bool FlushOutput();
+
+// While an instance lives, Print appends to it instead of standard output.
+class ScopedOutputCapture {
+ public:
+  ScopedOutputCapture();
+  ~ScopedOutputCapture();
+  ScopedOutputCapture(const ScopedOutputCapture&) = delete;
+  ScopedOutputCapture& operator=(const ScopedOutputCapture&) = delete;
+
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::string* previous_;
+};
+
+}  // namespace kiss
+
+#endif  // KISS_COMMON_CONSOLE_H_

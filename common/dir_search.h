@@ -1,0 +1,55 @@
+// Directory search: the existence test of the converters and the wildcard
+// listing of the inspector.
+//
+// A search looks in one directory, the one named by the pattern's directory
+// part (the current directory when there is none; looked up as the host
+// layer looks up every name). Only ordinary files are found: regular files
+// after following symbolic links, whose names do not begin with '.' (those
+// are hidden files). Directories, FIFOs, sockets, devices and dangling links
+// are never found.
+//
+// The wildcards '*' and '?' match the base name and the extension
+// separately, each split at the last '.' of the stored name, which is matched
+// in full however long it is. '*' matches any run of characters, an empty
+// one too; '?' matches one character, or nothing at the end of its part.
+// Letters a to z match without regard to case. A pattern without a dot finds
+// only names without a dot; "*.*" finds every name. Matches come in
+// directory order, each once.
+#ifndef KISS_COMMON_DIR_SEARCH_H_
+#define KISS_COMMON_DIR_SEARCH_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiss {
+
+struct SearchRecord {
+  std::string name;       // stored name of the current match, no directory
+  std::int64_t size = 0;  // its size in bytes
+
+  // Search state: the matches not yet delivered.
+  struct Match {
+    std::string name;
+    std::int64_t size;
+  };
+  std::vector<Match> matches;
+  std::size_t next = 0;
+};
+
+// Starts a search for `pattern`. Returns true and fills `record` with the
+// first match; returns false when nothing matches or the directory does not
+// exist.
+bool FindFirstMatch(std::string_view pattern, SearchRecord& record);
+
+// Moves `record` to the next match. Returns false when there is none.
+bool FindNextMatch(SearchRecord& record);
+
+// True when the stored name `name` matches the final component `pattern`.
+bool MatchesPattern(std::string_view pattern, std::string_view name);
+
+}  // namespace kiss
+
+#endif  // KISS_COMMON_DIR_SEARCH_H_

@@ -1,0 +1,121 @@
+#include "common/dir_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace kiss {
+namespace {
+
+using kiss::testing::ScopedTempDir;
+using kiss::testing::WriteFile;
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+TEST(MatchesPatternTest, MatchesBaseNameAndExtensionSeparately) {
+  const MatchCase cases[] = {
+      {"*.CEL", "a.cel", true},
+      {"*.CEL", "a.cel.bak", false},
+      {"*.CEL", "a.b.cel", true},
+      {"*", "readme", true},
+      {"*", "a.cel", false},
+      {"*.*", "a.cel", true},
+      {"*.*", "readme", true},
+      {"*.", "readme", true},
+      {"*.", "a.cel", false},
+      {"A?.CEL", "a.cel", true},   // '?' at the end of its part matches nothing
+      {"A?.CEL", "ab.cel", true},
+      {"A?.CEL", "abc.cel", false},
+      {"?B.CEL", "b.cel", false},  // but not elsewhere
+      {"DOLL.BMP", "doll.bmp", true},
+      {"DOLL.BMP", "Doll.Bmp", true},
+      {"DOLL.BMP", "doll.bmpx", false},
+      {"VERYLO*.CEL", "verylongname.cel", true},
+      {"*A*B*C*D*E*F*", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+      {"C?L.*", "cel.x", true},
+      {".CEL", "a.cel", false},
+  };
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(c.matches, MatchesPattern(c.pattern, c.name)) << c.pattern << " vs " << c.name;
+  }
+}
+
+std::vector<std::string> AllMatches(const std::string& pattern) {
+  std::vector<std::string> names;
+  SearchRecord record;
+  for (bool found = FindFirstMatch(pattern, record); found; found = FindNextMatch(record)) {
+    names.push_back(record.name);
+  }
+  return names;
+}
+
+TEST(DirectorySearchTest, FindsOrdinaryFilesOnlyEachOnce) {
+  ScopedTempDir dir;
+  WriteFile(dir / "a.cel", "12345");
+  WriteFile(dir / "B.CEL", "");
+  WriteFile(dir / ".hidden.cel", "x");
+  WriteFile(dir / "other.kcf", "x");
+  ASSERT_EQ(0, ::mkdir((dir / "sub.cel").c_str(), 0755));
+  ASSERT_EQ(0, ::mkfifo((dir / "pipe.cel").c_str(), 0644));
+  ASSERT_EQ(0, ::symlink("a.cel", (dir / "link.cel").c_str()));
+  ASSERT_EQ(0, ::symlink("missing", (dir / "dangling.cel").c_str()));
+  const std::string readOnly = dir / "ro.cel";
+  WriteFile(readOnly, "r");
+  ASSERT_EQ(0, ::chmod(readOnly.c_str(), 0444));
+
+  std::vector<std::string> names = AllMatches(dir.path() + "/*.CEL");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"B.CEL", "a.cel", "link.cel", "ro.cel"}), names);
+}
+
+TEST(DirectorySearchTest, ReportsStoredNameAndSize) {
+  ScopedTempDir dir;
+  WriteFile(dir / "Doll.Bmp", std::string(1234, 'x'));
+  SearchRecord record;
+  ASSERT_TRUE(FindFirstMatch(dir.path() + "\\DOLL.BMP", record));
+  EXPECT_EQ("Doll.Bmp", record.name);
+  EXPECT_EQ(1234, record.size);
+  EXPECT_FALSE(FindNextMatch(record));
+}
+
+TEST(DirectorySearchTest, DirectoryPartIsFoundWithoutRegardToCase) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkdir((dir / "Pics").c_str(), 0755));
+  WriteFile(dir / "Pics/a.cel", "x");
+  EXPECT_EQ((std::vector<std::string>{"a.cel"}), AllMatches(dir.path() + "/PICS/*.CEL"));
+  EXPECT_EQ((std::vector<std::string>{"a.cel"}), AllMatches(dir.path() + "\\pics\\A.CEL"));
+}
+
+TEST(DirectorySearchTest, FailsForNoMatchMissingDirectoryOrADirectoryName) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkdir((dir / "doll.bmp").c_str(), 0755));
+  SearchRecord record;
+  EXPECT_FALSE(FindFirstMatch(dir.path() + "/doll.bmp", record));
+  EXPECT_FALSE(FindFirstMatch(dir.path() + "/*.cel", record));
+  EXPECT_FALSE(FindFirstMatch(dir.path() + "/nodir/*.*", record));
+  EXPECT_FALSE(FindFirstMatch(dir.path() + "/", record));
+}
+
+TEST(DirectorySearchTest, SearchesTheCurrentDirectoryWithoutADirectoryPart) {
+  ScopedTempDir dir;
+  WriteFile(dir / "here.kcf", "x");
+  char previous[4096];
+  ASSERT_NE(nullptr, ::getcwd(previous, sizeof previous));
+  ASSERT_EQ(0, ::chdir(dir.path().c_str()));
+  const std::vector<std::string> names = AllMatches("HERE.KCF");
+  ASSERT_EQ(0, ::chdir(previous));
+  EXPECT_EQ((std::vector<std::string>{"here.kcf"}), names);
+}
+
+}  // namespace
+}  // namespace kiss

@@ -1,0 +1,64 @@
+// File-name rules shared by the three programs.
+//
+// Names are handled the way a DOS-style command line types them: an optional
+// drive ("c:"), a directory ending in '\' or '/', a base name of at most 8
+// characters and an extension of at most 4 characters with its dot. The rules
+// work on bytes; a 0x5C ('\') that is the second byte of a Shift-JIS
+// double-byte character is part of that character and never a separator.
+#ifndef KISS_COMMON_FILE_NAMES_H_
+#define KISS_COMMON_FILE_NAMES_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kiss {
+
+// How many characters of a typed name are looked at, after leading spaces.
+inline constexpr std::size_t kNameLookLimit = 80;
+inline constexpr std::size_t kDriveLimit = 2;
+inline constexpr std::size_t kDirectoryLimit = 65;
+inline constexpr std::size_t kBaseNameLimit = 8;
+inline constexpr std::size_t kExtensionLimit = 4;  // the dot included
+
+struct NameParts {
+  std::string drive;      // a letter and a colon, or empty
+  std::string directory;  // with its trailing separator, or empty
+  std::string baseName;   // without the extension
+  std::string extension;  // with its leading dot, or empty
+};
+
+// True for a byte that starts a Shift-JIS double-byte character.
+bool IsShiftJisLeadByte(unsigned char byte);
+// True for a byte that may be the second byte of a Shift-JIS character.
+bool IsShiftJisTrailByte(unsigned char byte);
+
+// True when the byte at `index` of `text` is a path separator ('\' or '/')
+// and not the second byte of a Shift-JIS character.
+bool IsSeparatorAt(std::string_view text, std::size_t index);
+
+// Returns the length of the directory part of `text`: the position just past
+// its last separator, or 0 when it has none.
+std::size_t DirectoryPartLength(std::string_view text);
+
+// Splits a typed name: leading spaces are skipped, at most 80 characters are
+// looked at, and the directory, base name and extension are cut to 65, 8 and
+// 4 characters. A final component "." or ".." belongs to the directory.
+NameParts SplitName(std::string_view name);
+
+// Joins a name: the drive, the directory followed by a '\' when it is not
+// empty and does not already end in a separator, the base name and the
+// extension. Nothing is cut: the result has at most 80 characters when the
+// parts come from SplitName.
+std::string JoinName(std::string_view drive, std::string_view directory,
+                     std::string_view baseName, std::string_view extension);
+
+// Upper-cases the bytes a to z; every other byte stays as it is.
+std::string ToUpperAscii(std::string_view text);
+
+// Compares two names byte for byte with a to z equal to A to Z.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace kiss
+
+#endif  // KISS_COMMON_FILE_NAMES_H_

@@ -1,0 +1,96 @@
+#include "common/file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kiss {
+namespace {
+
+struct SplitCase {
+  std::string input;
+  std::string drive, directory, baseName, extension;
+};
+
+TEST(SplitNameTest, SplitsAndCutsParts) {
+  const SplitCase cases[] = {
+      {"doll", "", "", "doll", ""},
+      {"doll.gif", "", "", "doll", ".gif"},
+      {"c:\\kiss\\doll", "c:", "\\kiss\\", "doll", ""},
+      {"b:/pics/girl.pcx", "b:", "/pics/", "girl", ".pcx"},
+      {"   lead.bmp", "", "", "lead", ".bmp"},
+      {"averylongname.bitmap", "", "", "averylon", ".bit"},
+      {"a.b.c", "", "", "a.b", ".c"},
+      {"dir/.", "", "dir/.", "", ""},
+      {"..", "", "..", "", ""},
+      {"x/..", "", "x/..", "", ""},
+      {"c:", "c:", "", "", ""},
+      {"1:abc", "", "", "1:abc", ""},  // a digit is no drive letter
+      {".hidden", "", "", "", ".hid"},
+      {"dir/", "", "dir/", "", ""},
+      {"/", "", "/", "", ""},
+      {"", "", "", "", ""},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    const NameParts parts = SplitName(c.input);
+    EXPECT_EQ(c.drive, parts.drive);
+    EXPECT_EQ(c.directory, parts.directory);
+    EXPECT_EQ(c.baseName, parts.baseName);
+    EXPECT_EQ(c.extension, parts.extension);
+  }
+}
+
+TEST(SplitNameTest, LooksAtEightyCharactersAndCutsTheDirectoryAt65) {
+  const std::string longDirectory(70, 'd');
+  const NameParts parts = SplitName(longDirectory + "/name.bmp");
+  EXPECT_EQ(std::string(65, 'd'), parts.directory);
+  EXPECT_EQ("name", parts.baseName);
+
+  // Only the first 80 characters count: the name is cut in its base name.
+  const std::string name = std::string(75, 'a') + "/bcdefgh.bmp";
+  const NameParts cut = SplitName(name);
+  EXPECT_EQ("bcde", cut.baseName);
+  EXPECT_EQ("", cut.extension);
+}
+
+TEST(SplitNameTest, ShiftJisSecondByteIsNoSeparator) {
+  // 0x95 0x5C is one double-byte character whose second byte is '\'.
+  const std::string name = "dir\\\x95\\name";
+  const NameParts parts = SplitName(name);
+  EXPECT_EQ("dir\\", parts.directory);
+  EXPECT_EQ("\x95\\name", parts.baseName);
+
+  // A lone lead byte before a non-trail byte leaves the separator alone.
+  const NameParts lone = SplitName("\x95/x");
+  EXPECT_EQ("\x95/", lone.directory);
+  EXPECT_EQ("x", lone.baseName);
+}
+
+TEST(JoinNameTest, AddsASeparatorOnlyWhenNeeded) {
+  EXPECT_EQ("doll.BMP", JoinName("", "", "doll", ".BMP"));
+  EXPECT_EQ("c:\\kiss\\doll.CEL", JoinName("c:", "\\kiss\\", "doll", ".CEL"));
+  EXPECT_EQ("pics/a.TMP", JoinName("", "pics/", "a", ".TMP"));
+  EXPECT_EQ("x/..\\.KCF", JoinName("", "x/..", "", ".KCF"));
+  EXPECT_EQ("c:a.BMP", JoinName("c:", "", "a", ".BMP"));
+  // A directory ending in the second byte of a Shift-JIS pair gets its own '\'.
+  EXPECT_EQ("\x95\\\\a.BMP", JoinName("", "\x95\\", "a", ".BMP"));
+}
+
+TEST(JoinNameTest, LongestBuiltNameKeepsEveryCharacter) {
+  const NameParts parts = SplitName("c:" + std::string(65, 'd') + "\\basename.ext");
+  const std::string joined = JoinName(parts.drive, parts.directory, parts.baseName, ".BMP");
+  EXPECT_EQ(80u, joined.size());
+  EXPECT_EQ("\\basename.BMP", joined.substr(67));
+}
+
+TEST(UpperCaseTest, ChangesOnlyAsciiLetters) {
+  EXPECT_EQ("ABC\xE0" "AZ1.", ToUpperAscii("abc\xE0" "az1."));
+  EXPECT_EQ(std::string("DOLL.\xE4"), ToUpperAscii("doll.\xE4"));
+  EXPECT_TRUE(EqualsIgnoringCase("Doll.Bmp", "DOLL.BMP"));
+  EXPECT_FALSE(EqualsIgnoringCase("\xE4", "\xC4"));
+  EXPECT_FALSE(EqualsIgnoringCase("doll", "dolls"));
+}
+
+}  // namespace
+}  // namespace kiss

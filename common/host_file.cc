@@ -1,0 +1,190 @@
+#include "common/host_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "common/file_names.h"
+
+namespace kiss {
+namespace {
+
+// Splits a DOS-style name at its separators. Empty components (from doubled
+// separators) are dropped; `absolute` tells whether the name began with one.
+std::vector<std::string> SplitComponents(std::string_view name, bool& absolute) {
+  std::vector<std::string> components;
+  absolute = false;
+  std::string current;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (IsShiftJisLeadByte(byte) && i + 1 < name.size() &&
+        IsShiftJisTrailByte(static_cast<unsigned char>(name[i + 1]))) {
+      current += name[i];
+      current += name[i + 1];
+      ++i;
+      continue;
+    }
+    if (name[i] == '\\' || name[i] == '/') {
+      if (i == 0) absolute = true;
+      if (!current.empty()) components.push_back(std::move(current));
+      current.clear();
+      continue;
+    }
+    current += name[i];
+  }
+  if (!current.empty()) components.push_back(std::move(current));
+  return components;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Finds `component` in `directory`: the exact name when it exists, else the
+// first entry in directory order that differs only in case. Returns an empty
+// string when there is neither.
+std::string FindEntry(const std::string& directory, const std::string& component) {
+  const std::string prefix = directory.empty() ? std::string() : directory;
+  if (EntryExists(prefix + component)) return component;
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return {};
+  std::string found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (EqualsIgnoringCase(entry->d_name, component)) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+std::string ResolveHostPath(std::string_view name) {
+  bool absolute = false;
+  const std::vector<std::string> components = SplitComponents(name, absolute);
+  std::string path = absolute ? "/" : "";
+  bool resolving = true;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
+    std::string entry = component;
+    if (resolving && component != "." && component != "..") {
+      entry = FindEntry(path, component);
+      if (entry.empty()) {
+        entry = component;
+        resolving = false;  // nothing below a missing entry can exist
+      }
+    }
+    path += entry;
+    if (i + 1 < components.size()) path += '/';
+  }
+  return path;
+}
+
+File::File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory)
+    : stream_(stream), memory_(std::move(memory)) {}
+
+File::~File() {
+  if (!closed_ && stream_ != nullptr) std::fclose(stream_);
+}
+
+std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
+  const std::string path = ResolveHostPath(name);
+  if (path.empty()) return nullptr;
+  int flags = O_RDONLY;
+  const char* streamMode = "rb";
+  if (mode == Mode::kCreate) {
+    flags = O_WRONLY | O_CREAT | O_TRUNC;
+    streamMode = "wb";
+  } else if (mode == Mode::kCreateReadWrite) {
+    flags = O_RDWR | O_CREAT | O_TRUNC;
+    streamMode = "w+b";
+  }
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  const int fdFlags = ::fcntl(fd, F_GETFL);
+  if (fdFlags >= 0) ::fcntl(fd, F_SETFL, fdFlags & ~O_NONBLOCK);
+  std::FILE* stream = ::fdopen(fd, streamMode);
+  if (stream == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<File>(new File(stream, nullptr));
+}
+
+std::unique_ptr<File> File::FromMemory(std::span<const std::uint8_t> bytes) {
+  // fmemopen wants at least one byte of buffer.
+  auto memory = std::make_unique<std::uint8_t[]>(bytes.size() + 1);
+  if (!bytes.empty()) std::memcpy(memory.get(), bytes.data(), bytes.size());
+  std::FILE* stream = ::fmemopen(memory.get(), bytes.size() + 1, "rb");
+  if (stream == nullptr) return nullptr;
+  // fmemopen in read mode sees the whole buffer; the extra byte must not be
+  // read, so the stream is limited by reading through a size-bounded view.
+  std::unique_ptr<File> file(new File(stream, std::move(memory)));
+  file->memorySize_ = bytes.size();
+  return file;
+}
+
+std::size_t File::Read(void* buffer, std::size_t count) {
+  if (closed_ || count == 0) return 0;
+  if (memory_) {
+    const long position = std::ftell(stream_);
+    if (position < 0 || static_cast<std::size_t>(position) >= memorySize_) return 0;
+    const std::size_t left = memorySize_ - static_cast<std::size_t>(position);
+    if (count > left) count = left;
+  }
+  return std::fread(buffer, 1, count, stream_);
+}
+
+int File::ReadByte() {
+  std::uint8_t byte;
+  return Read(&byte, 1) == 1 ? byte : kEndOfFile;
+}
+
+bool File::Write(const void* buffer, std::size_t count) {
+  if (closed_ || memory_) return false;
+  if (count == 0) return !writeFailed_;
+  if (std::fwrite(buffer, 1, count, stream_) != count) {
+    writeFailed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool File::WriteByte(std::uint8_t byte) { return Write(&byte, 1); }
+
+bool File::Seek(std::uint32_t position) {
+  if (closed_) return false;
+  return std::fseek(stream_, static_cast<long>(position), SEEK_SET) == 0;
+}
+
+bool File::Close() {
+  if (closed_) return closeResult_;
+  closed_ = true;
+  bool ok = !writeFailed_;
+  if (std::fflush(stream_) != 0) ok = false;
+  if (std::ferror(stream_)) ok = false;
+  if (std::fclose(stream_) != 0) ok = false;
+  stream_ = nullptr;
+  closeResult_ = ok;
+  return ok;
+}
+
+bool DeleteFile(std::string_view name) {
+  return ::unlink(ResolveHostPath(name).c_str()) == 0;
+}
+
+}  // namespace kiss

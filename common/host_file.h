@@ -1,0 +1,87 @@
+// The host layer's files: buffered binary streams opened by DOS-style names.
+//
+// On POSIX a name is looked up the way a DOS file system would find it:
+// both '\' and '/' separate components (a 0x5C inside a Shift-JIS character
+// excepted), and every component, directories included, is found without
+// regard to the case of a to z: an exact match first, else the first entry in
+// directory order whose name differs only in case. A drive prefix such as
+// "c:" has no meaning here and stays in the name as text. A file that is
+// created replaces an existing entry whose name differs only in case;
+// otherwise it gets the name exactly as given.
+#ifndef KISS_COMMON_HOST_FILE_H_
+#define KISS_COMMON_HOST_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kiss {
+
+// Returns the host path for a DOS-style name. Components are resolved as far
+// as they exist; the rest is kept as given. Never fails.
+std::string ResolveHostPath(std::string_view name);
+
+// A buffered binary stream. Every operation reports failure instead of
+// throwing; a failed write is remembered and reported again by Close().
+class File {
+ public:
+  enum class Mode {
+    kRead,             // an existing regular file, for reading
+    kCreate,           // created empty (or truncated), for writing
+    kCreateReadWrite,  // created empty (or truncated), for reading and writing
+  };
+  static constexpr int kEndOfFile = -1;
+
+  // Opens `name` in `mode`. Returns null when the name cannot be opened, or
+  // when it is not a regular file (a directory, FIFO, device or dangling link).
+  static std::unique_ptr<File> Open(std::string_view name, Mode mode);
+
+  // A read-only stream over a copy of `bytes`. Returns null only when the
+  // host cannot make one.
+  static std::unique_ptr<File> FromMemory(std::span<const std::uint8_t> bytes);
+
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  // Closes the stream if Close() was not called; failures are then lost.
+  ~File();
+
+  // Reads up to `count` bytes; returns how many were read (fewer at the end
+  // of the file or on a read error).
+  std::size_t Read(void* buffer, std::size_t count);
+  // Returns the next byte (0 to 255), or kEndOfFile at the end or on error.
+  int ReadByte();
+
+  // Write `count` bytes or one byte; return false when the stream refused
+  // any of them.
+  bool Write(const void* buffer, std::size_t count);
+  bool WriteByte(std::uint8_t byte);
+
+  // Moves to an absolute position. Returns false on failure.
+  bool Seek(std::uint32_t position);
+
+  // Flushes and closes. Returns false when any write since the stream was
+  // opened failed, or when flushing or closing failed. Safe to call twice
+  // (the second call reports the first result again).
+  bool Close();
+
+ private:
+  File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory);
+
+  std::FILE* stream_;
+  std::unique_ptr<std::uint8_t[]> memory_;  // backing bytes of FromMemory
+  std::size_t memorySize_ = 0;               // how many of them are readable
+  bool writeFailed_ = false;
+  bool closed_ = false;
+  bool closeResult_ = true;
+};
+
+// Deletes the file `name`. Returns false when it could not be deleted.
+bool DeleteFile(std::string_view name);
+
+}  // namespace kiss
+
+#endif  // KISS_COMMON_HOST_FILE_H_

@@ -1,0 +1,124 @@
+#include "common/host_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace kiss {
+namespace {
+
+using kiss::testing::ListDir;
+using kiss::testing::ReadTextFile;
+using kiss::testing::ScopedTempDir;
+using kiss::testing::WriteFile;
+
+TEST(ResolveHostPathTest, FindsEveryComponentWithoutRegardToCase) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkdir((dir / "Kiss").c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir((dir / "Kiss/Doll").c_str(), 0755));
+  WriteFile(dir / "Kiss/Doll/body.bmp", "x");
+  EXPECT_EQ(dir.path() + "/Kiss/Doll/body.bmp", ResolveHostPath(dir.path() + "\\KISS\\doll\\BODY.BMP"));
+  // An exact match wins over an earlier entry that differs only in case.
+  WriteFile(dir / "Kiss/Doll/BODY.BMP", "y");
+  EXPECT_EQ(dir.path() + "/Kiss/Doll/BODY.BMP", ResolveHostPath(dir.path() + "/kiss/doll/BODY.BMP"));
+  // Missing components stay as given, and so does everything below them.
+  EXPECT_EQ(dir.path() + "/Kiss/NEW/Doll", ResolveHostPath(dir.path() + "/KISS/NEW/Doll"));
+  // Doubled separators collapse; a drive prefix is plain text.
+  EXPECT_EQ(dir.path() + "/Kiss/c:x", ResolveHostPath(dir.path() + "//kiss\\\\c:x"));
+}
+
+TEST(FileTest, CreateReplacesAFileWhoseNameDiffersOnlyInCase) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.cel", "old contents");
+  auto file = File::Open(dir.path() + "/doll.CEL", File::Mode::kCreate);
+  ASSERT_NE(nullptr, file);
+  ASSERT_TRUE(file->Write("new", 3));
+  ASSERT_TRUE(file->Close());
+  EXPECT_EQ((std::vector<std::string>{"doll.cel"}), ListDir(dir.path()));
+  EXPECT_EQ("new", ReadTextFile(dir / "doll.cel"));
+
+  auto fresh = File::Open(dir.path() + "/Doll.TMP", File::Mode::kCreate);
+  ASSERT_NE(nullptr, fresh);
+  ASSERT_TRUE(fresh->Close());
+  EXPECT_EQ((std::vector<std::string>{"Doll.TMP", "doll.cel"}), ListDir(dir.path()));
+}
+
+TEST(FileTest, RefusesWhatIsNotARegularFile) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkdir((dir / "adir").c_str(), 0755));
+  ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0644));
+  ASSERT_EQ(0, ::symlink("missing", (dir / "dangling").c_str()));
+  for (const char* name : {"adir", "fifo", "dangling", "absent"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(nullptr, File::Open(dir / name, File::Mode::kRead));
+  }
+  EXPECT_EQ(nullptr, File::Open(dir / "ADIR", File::Mode::kCreate));
+  EXPECT_EQ(nullptr, File::Open(dir / "fifo", File::Mode::kCreateReadWrite));
+}
+
+TEST(FileTest, ReadsWritesAndSeeksInReadWriteMode) {
+  ScopedTempDir dir;
+  auto file = File::Open(dir / "store.tmp", File::Mode::kCreateReadWrite);
+  ASSERT_NE(nullptr, file);
+  ASSERT_TRUE(file->Write("abcdef", 6));
+  ASSERT_TRUE(file->Seek(4));
+  EXPECT_EQ('e', file->ReadByte());
+  EXPECT_EQ('f', file->ReadByte());
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  ASSERT_TRUE(file->Seek(1));
+  char buffer[8] = {};
+  EXPECT_EQ(5u, file->Read(buffer, sizeof buffer));
+  EXPECT_EQ(std::string("bcdef"), buffer);
+  EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(DeleteFile(dir / "STORE.TMP"));
+  EXPECT_FALSE(DeleteFile(dir / "store.tmp"));
+}
+
+TEST(FileTest, MemoryStreamReadsExactlyItsBytes) {
+  const std::uint8_t bytes[] = {1, 2, 3};
+  auto file = File::FromMemory(bytes);
+  ASSERT_NE(nullptr, file);
+  std::uint8_t buffer[8];
+  EXPECT_EQ(3u, file->Read(buffer, sizeof buffer));
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  ASSERT_TRUE(file->Seek(2));
+  EXPECT_EQ(3, file->ReadByte());
+  EXPECT_FALSE(file->WriteByte(1));
+
+  auto empty = File::FromMemory({});
+  ASSERT_NE(nullptr, empty);
+  EXPECT_EQ(File::kEndOfFile, empty->ReadByte());
+}
+
+TEST(FileTest, CloseReportsAWriteTheDiskRefused) {
+  ScopedTempDir dir;
+  struct rlimit previous;
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &previous));
+  auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = previous;
+  limit.rlim_cur = 1000;
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limit));
+
+  auto file = File::Open(dir / "big.cel", File::Mode::kCreate);
+  const std::vector<char> block(600, 'x');
+  if (file != nullptr) {
+    // The stream buffers: the refusal may come from a write or only from the close.
+    for (int i = 0; i < 4; ++i) file->Write(block.data(), block.size());
+  }
+  const bool closed = file != nullptr && file->Close();
+
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, previousHandler);
+  ASSERT_NE(nullptr, file);
+  EXPECT_FALSE(closed);
+}
+
+}  // namespace
+}  // namespace kiss

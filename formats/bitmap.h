@@ -1,0 +1,82 @@
+// The BMP pictures the converters read.
+//
+// File header, 14 bytes, little-endian:
+//   0  u16  signature, the bytes "BM" (0x4D42)
+//   2  u32  file size (not used)
+//   6  u16, 8 u16  reserved (not used)
+//   10 u32  offset of the pixel data from the start of the file
+// Header size at 14, u32; only its low 16 bits choose the info header form:
+//   12  OS/2 form, ending at 26: u16 width, s16 height, u16 planes, u16 bits
+//   40  Windows form, ending at 54: s32 width, s32 height (only the low 16
+//       bits of each are used), u16 planes, u16 bits, u32 compression (any
+//       value but 0 makes the picture RLE), then 20 bytes not used
+//   any other value: UNKNOWN; nothing more is read and width, height and
+//       depth are 0.
+// Colour table: right after the info header, 16 or 256 entries whatever the
+// header says about colours used; OS/2 entries are 3 bytes (blue, green,
+// red), Windows entries 4 bytes (blue, green, red, unused).
+// Pixel data at the pixel offset: rows bottom-up (the first stored row is the
+// bottom row of the picture), each padded to a multiple of 4 bytes. 8-bit
+// pixels are one byte each; 4-bit pixels two per byte, the left one in the
+// high nibble. Past the headers every byte beyond the end of the file reads
+// as 0xFF; readers do not report it.
+//
+// Only uncompressed 16- and 256-colour pictures with a 12- or 40-byte info
+// header are used; every other picture is read as far as its headers and
+// refused.
+#ifndef KISS_FORMATS_BITMAP_H_
+#define KISS_FORMATS_BITMAP_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/host_file.h"
+
+namespace kiss {
+
+enum class HeaderKind { WINDOWS_RGB, OS2, RLE, UNKNOWN };
+
+struct BitmapInfo {
+  std::uint16_t bitmapWidth = 0;  // reports print it signed
+  std::int16_t bitmapHeight = 0;  // 0 or less: no rows
+  std::uint16_t bitCount = 0;
+  std::uint16_t colorCount = 0;   // 16, 256, or 0 for any other depth
+  const char* colorLabel = "???";
+  HeaderKind kind = HeaderKind::UNKNOWN;
+  std::uint32_t pixelOffset = 0;
+};
+
+inline constexpr char kFileReadError[] = "File read error\n";
+inline constexpr char kNotBmpError[] = "Not BMP File error\n";
+inline constexpr char kNotSupportedError[] = "Not supported type error\n";
+
+// The value every byte beyond the end of the pixel data or colour table reads as.
+inline constexpr std::uint8_t kMissingByte = 0xFF;
+
+// Reads the file header and info header from `file`, which stands at its
+// first byte, into `info` (every field is set anew). Returns false after
+// printing "File read error\n" (a header shorter than its form needs) or
+// "Not BMP File error\n" (no "BM" signature). On success the stream stands
+// right after the info header: 26 for OS2, 54 for WINDOWS_RGB and RLE, 18 for
+// UNKNOWN.
+bool ReadBitmapHeaders(File& file, BitmapInfo& info);
+
+// Returns whether the converters can use the picture; prints
+// "Not supported type error\n" when they cannot (a depth other than 4 or 8
+// bits, an UNKNOWN header or compression).
+bool CheckBitmapSupport(const BitmapInfo& info);
+
+// "Windows 3.0 RGB", "OS/2 compatible", "RLE Compression" or "Unknown".
+const char* HeaderKindLabel(HeaderKind kind);
+
+// Bytes one stored pixel row takes: 4 * ((width + 7) / 8) for 16 colours,
+// 4 * ((width + 3) / 4) for 256 colours.
+std::uint32_t BitmapRowBytes(std::uint16_t width, std::uint16_t colorCount);
+
+// Reads `count` bytes of pixel data into `row`; the bytes beyond the end of
+// the file read as kMissingByte.
+void ReadPixelBytes(File& file, std::uint8_t* row, std::size_t count);
+
+}  // namespace kiss
+
+#endif  // KISS_FORMATS_BITMAP_H_

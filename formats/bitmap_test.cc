@@ -1,0 +1,194 @@
+#include "formats/bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "tests/support/bmp_builder.h"
+
+namespace kiss {
+namespace {
+
+using kiss::testing::BmpSpec;
+using kiss::testing::BuildBmp;
+
+struct ReadOutcome {
+  bool ok;
+  std::string output;
+  BitmapInfo info;
+  int nextByte;  // the byte the stream stands at afterwards, or -1
+  std::size_t position;
+};
+
+ReadOutcome Read(const std::vector<std::uint8_t>& bytes) {
+  auto file = File::FromMemory(bytes);
+  EXPECT_NE(nullptr, file);
+  ReadOutcome outcome{};
+  ScopedOutputCapture capture;
+  outcome.ok = ReadBitmapHeaders(*file, outcome.info);
+  outcome.output = capture.text();
+  // Count how far the stream went by reading what is left.
+  std::size_t left = 0;
+  while (file->ReadByte() != File::kEndOfFile) ++left;
+  outcome.position = bytes.size() - left;
+  return outcome;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(ReadBitmapHeadersTest, ShortOrForeignFilesFail) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+  };
+  std::vector<std::uint8_t> fourteen = Bytes("BM");
+  fourteen.resize(14);
+  std::vector<std::uint8_t> os2Short = fourteen;
+  os2Short.insert(os2Short.end(), {12, 0, 0, 0, 1, 0, 1, 0, 1});  // 5 of 8 bytes
+  std::vector<std::uint8_t> windowsShort = fourteen;
+  windowsShort.insert(windowsShort.end(), {40, 0, 0, 0});
+  windowsShort.resize(windowsShort.size() + 35);
+  const Case cases[] = {
+      {"empty", {}, "File read error\n"},
+      {"13 bytes", std::vector<std::uint8_t>(13, 'B'), "File read error\n"},
+      {"14 bytes of BM", fourteen, "File read error\n"},
+      {"BA signature", Bytes("BAxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), "Not BMP File error\n"},
+      {"14 bytes not BM", std::vector<std::uint8_t>(14, 0), "Not BMP File error\n"},
+      {"OS/2 header cut", os2Short, "File read error\n"},
+      {"Windows header cut", windowsShort, "File read error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadOutcome outcome = Read(c.bytes);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(c.message, outcome.output);
+  }
+}
+
+TEST(ReadBitmapHeadersTest, TakesFieldsOfBothHeaderForms) {
+  BmpSpec windows = kiss::testing::MakeBmp8(5, 3, {});
+  const ReadOutcome w = Read(BuildBmp(windows));
+  ASSERT_TRUE(w.ok);
+  EXPECT_EQ("", w.output);
+  EXPECT_EQ(5, w.info.bitmapWidth);
+  EXPECT_EQ(3, w.info.bitmapHeight);
+  EXPECT_EQ(8, w.info.bitCount);
+  EXPECT_EQ(256, w.info.colorCount);
+  EXPECT_STREQ("256", w.info.colorLabel);
+  EXPECT_EQ(HeaderKind::WINDOWS_RGB, w.info.kind);
+  EXPECT_EQ(54u + 1024u, w.info.pixelOffset);
+  EXPECT_EQ(54u, w.position);
+
+  BmpSpec os2 = kiss::testing::MakeBmp4(7, 2, {});
+  os2.header = BmpSpec::Header::kOs2_12;
+  const ReadOutcome o = Read(BuildBmp(os2));
+  ASSERT_TRUE(o.ok);
+  EXPECT_EQ(7, o.info.bitmapWidth);
+  EXPECT_EQ(2, o.info.bitmapHeight);
+  EXPECT_EQ(16, o.info.colorCount);
+  EXPECT_EQ(HeaderKind::OS2, o.info.kind);
+  EXPECT_EQ(26u + 48u, o.info.pixelOffset);
+  EXPECT_EQ(26u, o.position);
+}
+
+TEST(ReadBitmapHeadersTest, KindsDepthsAndWidths) {
+  struct Case {
+    const char* what;
+    BmpSpec spec;
+    HeaderKind kind;
+    int width, height, bitCount;
+    const char* label;
+    std::size_t position;
+  };
+  BmpSpec v4 = kiss::testing::MakeBmp8(4, 4, {});
+  v4.headerSizeField = 108;
+  BmpSpec os2HighBits = kiss::testing::MakeBmp8(4, 4, {});
+  os2HighBits.header = BmpSpec::Header::kOs2_12;
+  os2HighBits.headerSizeField = 0x0001000C;
+  BmpSpec rle = kiss::testing::MakeBmp8(4, 4, {});
+  rle.compression = 1;
+  BmpSpec bitfields = kiss::testing::MakeBmp4(4, 4, {});
+  bitfields.compression = 3;
+  BmpSpec wide = kiss::testing::MakeBmp8(65536 + 100, 1, {});
+  wide.truncateTo = 2000;
+  BmpSpec topDown = kiss::testing::MakeBmp8(3, -100, {});
+  BmpSpec mono = kiss::testing::MakeBmp8(8, 1, {});
+  mono.bitCount = 1;
+  BmpSpec trueColor = kiss::testing::MakeBmp8(8, 1, {});
+  trueColor.bitCount = 24;
+  BmpSpec deep = kiss::testing::MakeBmp8(8, 1, {});
+  deep.bitCount = 32;
+  const Case cases[] = {
+      {"108-byte header", v4, HeaderKind::UNKNOWN, 0, 0, 0, "???", 18},
+      {"size field 0x1000C", os2HighBits, HeaderKind::OS2, 4, 4, 8, "256", 26},
+      {"compression 1", rle, HeaderKind::RLE, 4, 4, 8, "256", 54},
+      {"compression 3", bitfields, HeaderKind::RLE, 4, 4, 4, "16", 54},
+      {"width 65536+100", wide, HeaderKind::WINDOWS_RGB, 100, 1, 8, "256", 54},
+      {"height -100", topDown, HeaderKind::WINDOWS_RGB, 3, -100, 8, "256", 54},
+      {"1 bit", mono, HeaderKind::WINDOWS_RGB, 8, 1, 1, "2", 54},
+      {"24 bits", trueColor, HeaderKind::WINDOWS_RGB, 8, 1, 24, "True", 54},
+      {"32 bits", deep, HeaderKind::WINDOWS_RGB, 8, 1, 32, "???", 54},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadOutcome outcome = Read(BuildBmp(c.spec));
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_EQ(c.kind, outcome.info.kind);
+    EXPECT_EQ(c.width, outcome.info.bitmapWidth);
+    EXPECT_EQ(c.height, outcome.info.bitmapHeight);
+    EXPECT_EQ(c.bitCount, outcome.info.bitCount);
+    EXPECT_STREQ(c.label, outcome.info.colorLabel);
+    EXPECT_EQ(c.position, outcome.position);
+  }
+}
+
+TEST(CheckBitmapSupportTest, AcceptsOnlyUncompressed16And256Colours) {
+  struct Case {
+    std::uint16_t colorCount;
+    HeaderKind kind;
+    bool supported;
+  };
+  const Case cases[] = {
+      {16, HeaderKind::WINDOWS_RGB, true}, {256, HeaderKind::OS2, true},
+      {0, HeaderKind::WINDOWS_RGB, false}, {256, HeaderKind::RLE, false},
+      {16, HeaderKind::UNKNOWN, false},
+  };
+  for (const Case& c : cases) {
+    BitmapInfo info;
+    info.colorCount = c.colorCount;
+    info.kind = c.kind;
+    ScopedOutputCapture capture;
+    EXPECT_EQ(c.supported, CheckBitmapSupport(info));
+    EXPECT_EQ(c.supported ? "" : "Not supported type error\n", capture.text());
+  }
+}
+
+TEST(BitmapRowsTest, RowSizesAndMissingBytes) {
+  EXPECT_EQ(4u, BitmapRowBytes(5, 16));
+  EXPECT_EQ(8u, BitmapRowBytes(5, 256));
+  EXPECT_EQ(4u, BitmapRowBytes(8, 16));
+  EXPECT_EQ(8u, BitmapRowBytes(9, 16));
+  EXPECT_EQ(0u, BitmapRowBytes(0, 256));
+  EXPECT_EQ(4096u, BitmapRowBytes(4096, 256));
+  EXPECT_EQ(65536u, BitmapRowBytes(65535, 256));
+
+  const std::uint8_t bytes[] = {1, 2, 3};
+  auto file = File::FromMemory(bytes);
+  std::uint8_t row[6];
+  ReadPixelBytes(*file, row, sizeof row);
+  EXPECT_EQ((std::vector<std::uint8_t>{1, 2, 3, 0xFF, 0xFF, 0xFF}), std::vector<std::uint8_t>(row, row + 6));
+}
+
+TEST(HeaderKindLabelTest, Labels) {
+  EXPECT_STREQ("Windows 3.0 RGB", HeaderKindLabel(HeaderKind::WINDOWS_RGB));
+  EXPECT_STREQ("OS/2 compatible", HeaderKindLabel(HeaderKind::OS2));
+  EXPECT_STREQ("RLE Compression", HeaderKindLabel(HeaderKind::RLE));
+  EXPECT_STREQ("Unknown", HeaderKindLabel(HeaderKind::UNKNOWN));
+}
+
+}  // namespace
+}  // namespace kiss
