@@ -1,0 +1,406 @@
+#include "support/process_runner.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace kiss::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long output is still drained after a timed-out child was killed, in
+// case something outside its process group holds the pipes open.
+constexpr auto kDrainAfterKill = std::chrono::seconds(2);
+constexpr std::size_t kChunk = 64 * 1024;
+
+// What the child reports through the exec-error pipe when it cannot start.
+struct ChildFailure {
+  int stage;  // Index into kStageNames.
+  int error;  // errno at that point.
+};
+constexpr const char* kStageNames[] = {"dup2", "setrlimit", "chdir", "execv"};
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// Moves `fd` to a number of at least 3 so that setting up the child's 0, 1
+// and 2 can never overwrite it, even when the test itself closed those.
+bool KeepAboveStdio(int& fd) {
+  if (fd >= 3) return true;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  fd = moved;
+  return fd >= 0;
+}
+
+bool MakePipe(int fds[2]) {
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  return KeepAboveStdio(fds[0]) && KeepAboveStdio(fds[1]);
+}
+
+void SetNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// Only async-signal-safe calls from here on: the test may have threads.
+[[noreturn]] void ChildFail(int report_fd, int stage) {
+  const ChildFailure failure{stage, errno};
+  [[maybe_unused]] const ssize_t ignored =
+      write(report_fd, &failure, sizeof failure);
+  _exit(127);
+}
+
+[[noreturn]] void RunChild(const char* path, char* const argv[], int in_fd,
+                           int out_fd, int err_fd, int report_fd,
+                           const char* cwd, const RunOptions& options) {
+  // A group of its own lets a timeout take down whatever the child started.
+  setpgid(0, 0);
+  if (dup2(in_fd, STDIN_FILENO) < 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
+      dup2(err_fd, STDERR_FILENO) < 0) {
+    ChildFail(report_fd, 0);
+  }
+  // The parent blocks SIGPIPE while it feeds standard input, and the mask
+  // and ignored dispositions would otherwise survive execv.
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, options.fileSizeLimit ? SIG_IGN : SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (options.fileSizeLimit) {
+    const rlim_t limit =
+        static_cast<rlim_t>(std::max(0LL, *options.fileSizeLimit));
+    const rlimit fsize{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) ChildFail(report_fd, 1);
+  }
+  if (cwd != nullptr && chdir(cwd) != 0) ChildFail(report_fd, 2);
+  execv(path, argv);
+  ChildFail(report_fd, 3);
+}
+
+// Reads what is available on a non-blocking descriptor; closes it at end of
+// file or on a hard error.
+void Drain(int& fd, std::string& sink) {
+  char buffer[kChunk];
+  while (fd >= 0) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      sink.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;
+    } else {
+      CloseFd(fd);
+    }
+  }
+}
+
+// Writes what the pipe takes; closes it when all is written or the child
+// stopped reading (EPIPE), which is the child's right.
+void Feed(int& fd, const std::string& data, std::size_t& offset) {
+  while (fd >= 0 && offset < data.size()) {
+    const std::size_t size = std::min(kChunk, data.size() - offset);
+    const ssize_t n = write(fd, data.data() + offset, size);
+    if (n > 0) {
+      offset += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;
+    } else {
+      CloseFd(fd);
+    }
+  }
+  CloseFd(fd);
+}
+
+int MillisecondsUntil(Clock::time_point when) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      when - Clock::now());
+  // Round up so that a poll never wakes just before the deadline and spins.
+  return static_cast<int>(std::clamp<long long>(left.count() + 1, 0, 60'000));
+}
+
+// Blocks SIGPIPE in the calling thread for its lifetime, so a write into a
+// pipe the child has closed returns EPIPE instead of ending the test run;
+// a SIGPIPE raised meanwhile is consumed before the old mask returns.
+class SigpipeBlocker {
+ public:
+  SigpipeBlocker() {
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &old_);
+  }
+  ~SigpipeBlocker() {
+    if (sigismember(&old_, SIGPIPE) == 0) {
+      sigset_t pending;
+      sigemptyset(&pending);
+      if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+        sigset_t pipe_only;
+        sigemptyset(&pipe_only);
+        sigaddset(&pipe_only, SIGPIPE);
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+        }
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeBlocker(const SigpipeBlocker&) = delete;
+  SigpipeBlocker& operator=(const SigpipeBlocker&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+RunResult StartFailure(const std::string& program, const std::string& reason) {
+  RunResult result;
+  result.err = "cannot run " + program + ": " + reason;
+  ADD_FAILURE() << result.err;
+  return result;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program,
+                     const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  // Everything the child needs is built before fork: after it, allocating is
+  // unsafe when the test has other threads.
+  std::error_code path_error;
+  const std::string exec_path =
+      program.empty() || program[0] == '/'
+          ? program
+          : std::filesystem::absolute(program, path_error).string();
+  std::vector<std::string> arg_storage;
+  arg_storage.reserve(args.size() + 1);
+  arg_storage.push_back(program);
+  arg_storage.insert(arg_storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : arg_storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
+
+  int in_pipe[2] = {-1, -1};
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2] = {-1, -1};
+  int report_pipe[2] = {-1, -1};
+  int null_fd = -1;
+  auto close_all = [&] {
+    for (int* pair : {in_pipe, out_pipe, err_pipe, report_pipe}) {
+      CloseFd(pair[0]);
+      CloseFd(pair[1]);
+    }
+    CloseFd(null_fd);
+  };
+  bool ready =
+      MakePipe(out_pipe) && MakePipe(err_pipe) && MakePipe(report_pipe);
+  if (ready && options.stdinData) {
+    ready = MakePipe(in_pipe);
+  } else if (ready) {
+    null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ready = null_fd >= 0 && KeepAboveStdio(null_fd);
+  }
+  if (!ready) {
+    const std::string reason = std::strerror(errno);
+    close_all();
+    return StartFailure(program, "cannot make pipes: " + reason);
+  }
+  const int child_in = options.stdinData ? in_pipe[0] : null_fd;
+
+  SigpipeBlocker sigpipe_blocker;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    const std::string reason = std::strerror(errno);
+    close_all();
+    return StartFailure(program, "fork: " + reason);
+  }
+  if (pid == 0) {
+    RunChild(exec_path.c_str(), argv.data(), child_in, out_pipe[1], err_pipe[1],
+             report_pipe[1], cwd, options);
+  }
+  // Also done here, so the group exists before any kill can target it.
+  setpgid(pid, pid);
+  const auto deadline =
+      Clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  const bool has_deadline = options.timeoutSeconds > 0;
+
+  CloseFd(in_pipe[0]);
+  CloseFd(out_pipe[1]);
+  CloseFd(err_pipe[1]);
+  CloseFd(report_pipe[1]);
+  CloseFd(null_fd);
+
+  // The report pipe closes on a successful execv; anything read from it
+  // means the child never became the program.
+  ChildFailure failure{};
+  ssize_t got;
+  do {
+    got = read(report_pipe[0], &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  CloseFd(report_pipe[0]);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    close_all();
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return StartFailure(program, std::string(kStageNames[failure.stage]) +
+                                     ": " + std::strerror(failure.error));
+  }
+
+  RunResult result;
+  int in_fd = in_pipe[1];
+  int out_fd = out_pipe[0];
+  int err_fd = err_pipe[0];
+  in_pipe[1] = out_pipe[0] = err_pipe[0] = -1;
+  const std::string empty;
+  const std::string& input = options.stdinData ? *options.stdinData : empty;
+  std::size_t input_offset = 0;
+  if (in_fd >= 0) SetNonBlocking(in_fd);
+  SetNonBlocking(out_fd);
+  SetNonBlocking(err_fd);
+  if (input.empty()) CloseFd(in_fd);
+
+  bool killed = false;
+  Clock::time_point drain_deadline{};
+  auto kill_group = [&] {
+    // The child is not reaped yet, so its pid and group id are still ours.
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    killed = true;
+    result.timedOut = true;
+    drain_deadline = Clock::now() + kDrainAfterKill;
+  };
+
+  while (in_fd >= 0 || out_fd >= 0 || err_fd >= 0) {
+    if (killed) {
+      CloseFd(in_fd);
+      if (Clock::now() >= drain_deadline) break;
+    } else if (has_deadline && Clock::now() >= deadline) {
+      kill_group();
+      continue;
+    }
+    pollfd fds[3];
+    nfds_t count = 0;
+    auto watch = [&](int fd, short events) {
+      if (fd >= 0) fds[count++] = pollfd{fd, events, 0};
+    };
+    watch(out_fd, POLLIN);
+    watch(err_fd, POLLIN);
+    watch(in_fd, POLLOUT);
+    const int wait_ms = killed         ? MillisecondsUntil(drain_deadline)
+                        : has_deadline ? MillisecondsUntil(deadline)
+                                       : -1;
+    if (poll(fds, count, wait_ms) < 0) {
+      if (errno == EINTR) continue;
+      ADD_FAILURE() << "poll: " << std::strerror(errno);
+      kill_group();
+      result.timedOut = false;
+      break;
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == out_fd) {
+        Drain(out_fd, result.out);
+      } else if (fds[i].fd == err_fd) {
+        Drain(err_fd, result.err);
+      } else if (fds[i].fd == in_fd) {
+        Feed(in_fd, input, input_offset);
+      }
+    }
+  }
+  CloseFd(in_fd);
+  CloseFd(out_fd);
+  CloseFd(err_fd);
+
+  // The child may close its outputs and still run; the same deadline holds.
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, killed ? 0 : WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) {
+      ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+      return result;
+    }
+    if (has_deadline && Clock::now() >= deadline) {
+      kill_group();
+      continue;
+    }
+    const timespec pause{0, 5'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  if (WIFEXITED(status)) {
+    result.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.termSignal = WTERMSIG(status);
+  }
+  return result;
+}
+
+std::string ShowBytes(std::string_view bytes, std::size_t maxBytes) {
+  const std::string_view shown = bytes.substr(0, maxBytes);
+  std::string text = "\"";
+  for (const char c : shown) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\n':
+        text += "\\n";
+        break;
+      case '\r':
+        text += "\\r";
+        break;
+      case '\t':
+        text += "\\t";
+        break;
+      case '\\':
+        text += "\\\\";
+        break;
+      case '"':
+        text += "\\\"";
+        break;
+      default:
+        if (byte >= 0x20 && byte < 0x7F) {
+          text += c;
+        } else {
+          char hex[5];
+          std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+          text += hex;
+        }
+    }
+  }
+  text += '"';
+  if (shown.size() < bytes.size()) {
+    text +=
+        " ... (" + std::to_string(bytes.size() - shown.size()) + " more bytes)";
+  }
+  return text;
+}
+
+std::ostream& operator<<(std::ostream& os, const RunResult& result) {
+  os << "exit status " << result.exitStatus;
+  if (result.termSignal != 0) os << ", killed by signal " << result.termSignal;
+  if (result.timedOut) os << ", timed out";
+  return os << "\n  stdout: " << ShowBytes(result.out)
+            << "\n  stderr: " << ShowBytes(result.err);
+}
+
+}  // namespace kiss::testing

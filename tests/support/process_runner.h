@@ -1,0 +1,63 @@
+// Runs a program the way a user's shell would, without a shell, and captures
+// everything it says, so end-to-end tests can check exit status and output.
+#ifndef KISS_TESTS_SUPPORT_PROCESS_RUNNER_H_
+#define KISS_TESTS_SUPPORT_PROCESS_RUNNER_H_
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiss::testing {
+
+struct RunOptions {
+  // Working directory of the child; empty inherits the test's.
+  std::string cwd;
+  // Fed to the child's standard input through a pipe, which is then closed.
+  // nullopt connects standard input to /dev/null.
+  std::optional<std::string> stdinData;
+  // The child's whole process group is killed with SIGKILL after this many
+  // seconds; zero or less waits for ever.
+  int timeoutSeconds = 30;
+  // When set, the child runs with RLIMIT_FSIZE at this many bytes and SIGXFSZ
+  // ignored, so an over-long write fails with EFBIG instead of killing it.
+  std::optional<long long> fileSizeLimit;
+};
+
+struct RunResult {
+  // WEXITSTATUS when the child exited normally, else -1.
+  int exitStatus = -1;
+  // The signal number when the child was killed by a signal, else 0.
+  int termSignal = 0;
+  // True when the child was killed because it ran past the timeout.
+  bool timedOut = false;
+  // Everything the child wrote to standard output and standard error.
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` (a path, not searched in PATH; a relative one is taken from
+// the test's working directory, not from options.cwd) with argv[0] set to
+// `program` followed by `args`, and the test's environment. Standard output
+// and standard error are read while standard input is written, so large
+// amounts in any direction cannot stall; the child closing standard input
+// early is not an error. Fails the current test and returns exitStatus -1
+// with the reason in `err` when the program cannot be started.
+RunResult RunProgram(const std::string& program,
+                     const std::vector<std::string>& args,
+                     const RunOptions& options = {});
+
+// Returns `bytes` in double quotes with backslash, quote, \n, \r, \t and every
+// other byte outside printable ASCII escaped (\xHH), for assertion messages.
+// Bytes past `maxBytes` are left out and their count is stated instead.
+std::string ShowBytes(std::string_view bytes, std::size_t maxBytes = 4096);
+
+// Prints the status and both outputs (through ShowBytes), so that
+// `EXPECT_EQ(r.exitStatus, 0) << r;` explains a failure by itself.
+std::ostream& operator<<(std::ostream& os, const RunResult& result);
+
+}  // namespace kiss::testing
+
+#endif  // KISS_TESTS_SUPPORT_PROCESS_RUNNER_H_

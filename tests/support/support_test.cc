@@ -1,0 +1,297 @@
+// Checks the test helpers themselves: a wrong fixture byte or a runner that
+// loses output would make every end-to-end test meaningless.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/bmp_builder.h"
+#include "support/process_runner.h"
+#include "support/temp_dir.h"
+
+namespace kiss::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(BmpBuilderTest, Windows4BitFileIsExact) {
+  BmpSpec bmp = MakeBmp4(3, 2, {1, 2, 3, 4, 5, 6});
+  bmp.paddingByte = 0xAB;
+  const Bytes expected = {
+      // File header: size 126, pixels at 118.
+      'B', 'M', 0x7E, 0, 0, 0, 0, 0, 0, 0, 0x76, 0, 0, 0,
+      // Info header.
+      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 4, 0,             //
+      0, 0, 0, 0, 8, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,  //
+      0, 0, 0, 0, 0, 0, 0, 0,
+      // Default palette as blue, green, red, 0.
+      0x00, 0x00, 0x00, 0, 0x1D, 0x0D, 0x07, 0, 0x3A, 0x1A, 0x0E, 0,  //
+      0x57, 0x27, 0x15, 0, 0x74, 0x34, 0x1C, 0, 0x91, 0x41, 0x23, 0,  //
+      0xAE, 0x4E, 0x2A, 0, 0xCB, 0x5B, 0x31, 0, 0xE8, 0x68, 0x38, 0,  //
+      0x05, 0x75, 0x3F, 0, 0x22, 0x82, 0x46, 0, 0x3F, 0x8F, 0x4D, 0,  //
+      0x5C, 0x9C, 0x54, 0, 0x79, 0xA9, 0x5B, 0, 0x96, 0xB6, 0x62, 0,  //
+      0xB3, 0xC3, 0x69, 0,
+      // Bottom row first; the odd pixel's low nibble and the row padding
+      // come from the padding byte.
+      0x45, 0x6B, 0xAB, 0xAB,  //
+      0x12, 0x3B, 0xAB, 0xAB};
+  EXPECT_EQ(BuildBmp(bmp), expected);
+}
+
+TEST(BmpBuilderTest, Os2EightBitFileIsExact) {
+  BmpSpec bmp;
+  bmp.header = BmpSpec::Header::kOs2_12;
+  bmp.width = 2;
+  bmp.height = 2;
+  bmp.bitCount = 8;
+  bmp.palette = {{0x10, 0x20, 0x30}, {0x40, 0x50, 0x60}};
+  bmp.pixels = {0, 1, 1, 0};
+  const Bytes expected = {
+      'B',  'M',  40,   0,    0,    0,    0, 0, 0, 0, 32, 0, 0, 0,  //
+      12,   0,    0,    0,    2,    0,    2, 0, 1, 0, 8,  0,        //
+      0x30, 0x20, 0x10, 0x60, 0x50, 0x40,                           //
+      1,    0,    0,    0,                                          //
+      0,    1,    0,    0};
+  EXPECT_EQ(BuildBmp(bmp), expected);
+}
+
+TEST(BmpBuilderTest, NegativeHeightStoresRowsTopDown) {
+  const Bytes file = BuildBmp(MakeBmp8(2, -2, {1, 2, 3, 4}));
+  ASSERT_EQ(file.size(), 14u + 40u + 1024u + 8u);
+  EXPECT_EQ(Bytes(file.begin() + 22, file.begin() + 26),
+            (Bytes{0xFE, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Bytes(file.end() - 8, file.end()), (Bytes{1, 2, 0, 0, 3, 4, 0, 0}));
+}
+
+TEST(BmpBuilderTest, PacksEveryPixelWidth) {
+  struct Case {
+    int bitCount;
+    int width;
+    Bytes pixels;
+    std::uint8_t padding;
+    Bytes row;
+  };
+  const Case cases[] = {
+      {1, 10, {1, 0, 1, 1, 0, 0, 0, 0, 1, 1}, 0x0F, {0xB0, 0xCF, 0x0F, 0x0F}},
+      {4, 1, {0x1F}, 0x05, {0xF5, 0x05, 0x05, 0x05}},
+      {8, 5, {9, 8, 7, 6, 5}, 0xEE, {9, 8, 7, 6, 5, 0xEE, 0xEE, 0xEE}},
+      {24, 2, {7, 9}, 0xEE, {7, 7, 7, 9, 9, 9, 0xEE, 0xEE}},
+      {32, 1, {7}, 0xEE, {7, 7, 7, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bitCount);
+    BmpSpec bmp;
+    bmp.bitCount = c.bitCount;
+    bmp.width = c.width;
+    bmp.pixels = c.pixels;
+    bmp.paddingByte = c.padding;
+    bmp.paletteEntries = 0;
+    const Bytes file = BuildBmp(bmp);
+    EXPECT_EQ(file.size(), 54 + c.row.size());
+    EXPECT_EQ(Bytes(file.begin() + 54, file.end()), c.row);
+  }
+}
+
+TEST(BmpBuilderTest, HeaderSizeOverridePadsHeaderAndMovesOffsets) {
+  BmpSpec bmp = MakeBmp8(1, 1, {200});
+  bmp.headerSizeField = 124;
+  bmp.clrUsed = 256;
+  const Bytes file = BuildBmp(bmp);
+  const std::size_t pixels_at = 14 + 124 + 1024;
+  ASSERT_EQ(file.size(), pixels_at + 4);
+  EXPECT_EQ(Bytes(file.begin() + 10, file.begin() + 18),
+            (Bytes{0x8A, 0x04, 0, 0, 124, 0, 0, 0}));  // 1162, then 124.
+  EXPECT_EQ(Bytes(file.begin() + 46, file.begin() + 50), (Bytes{0, 1, 0, 0}));
+  EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 138), Bytes(84, 0));
+  // The colour table follows the padded header; entry 1 is blue, green, red.
+  EXPECT_EQ(Bytes(file.begin() + 142, file.begin() + 146),
+            (Bytes{0x1D, 0x0D, 0x07, 0}));
+  EXPECT_EQ(file[pixels_at], 200);
+}
+
+TEST(BmpBuilderTest, TruncationKeepsClaimedSizesAndOverridesOnlyTouchFields) {
+  BmpSpec bmp = MakeBmp8(100000, 100000, {});
+  bmp.truncateTo = 60;
+  bmp.pixelOffsetField = 7;
+  bmp.compression = 1;
+  const Bytes file = BuildBmp(bmp);
+  ASSERT_EQ(file.size(), 60u);
+  const std::uint64_t full = 14 + 40 + 1024 + 100000ull * 100000ull;
+  const std::uint32_t claimed = static_cast<std::uint32_t>(full);
+  EXPECT_EQ(Bytes(file.begin() + 2, file.begin() + 6),
+            (Bytes{static_cast<std::uint8_t>(claimed),
+                   static_cast<std::uint8_t>(claimed >> 8),
+                   static_cast<std::uint8_t>(claimed >> 16),
+                   static_cast<std::uint8_t>(claimed >> 24)}));
+  EXPECT_EQ(Bytes(file.begin() + 10, file.begin() + 14), (Bytes{7, 0, 0, 0}));
+  EXPECT_EQ(Bytes(file.begin() + 30, file.begin() + 34), (Bytes{1, 0, 0, 0}));
+  // The colour table still starts right after the header.
+  EXPECT_EQ(Bytes(file.begin() + 58, file.end()), (Bytes{0x1D, 0x0D}));
+}
+
+TEST(BmpBuilderTest, PixelHelpersAddressRowsFromTheTop) {
+  std::vector<std::uint8_t> pixels = FilledPixels(3, 2, 9);
+  SetPixel(pixels, 3, 2, 1, 4);
+  EXPECT_EQ(pixels, (Bytes{9, 9, 9, 9, 9, 4}));
+  std::vector<std::uint8_t> grown;
+  SetPixel(grown, 3, 1, 1, 5);
+  EXPECT_EQ(grown, (Bytes{0, 0, 0, 0, 5}));
+  EXPECT_NONFATAL_FAILURE(SetPixel(pixels, 3, 3, 0, 1), "outside a row");
+  EXPECT_EQ(pixels, (Bytes{9, 9, 9, 9, 9, 4}));
+}
+
+TEST(TempDirTest, ListsSortedAndRemovesWholeTree) {
+  std::string kept;
+  {
+    ScopedTempDir dir;
+    kept = dir.path();
+    ASSERT_FALSE(kept.empty());
+    WriteFile(dir / "b.cel", Bytes{1, 2, 0, 3});
+    WriteFile(dir / "a.kcf", std::string_view("text"));
+    std::filesystem::create_directory(dir / "sub");
+    WriteFile(dir / "sub/deep", std::string_view("x"));
+    EXPECT_EQ(ListDir(dir.path()),
+              (std::vector<std::string>{"a.kcf", "b.cel", "sub"}));
+    EXPECT_EQ(ReadFile(dir / "b.cel"), (Bytes{1, 2, 0, 3}));
+    EXPECT_EQ(ReadTextFile(dir / "a.kcf"), "text");
+    EXPECT_TRUE(Exists(dir / "sub/deep"));
+    EXPECT_FALSE(Exists(dir / "missing"));
+    ScopedTempDir other;
+    EXPECT_NE(other.path(), kept);
+  }
+  EXPECT_FALSE(Exists(kept));
+}
+
+TEST(TempDirTest, ReportsMissingFiles) {
+  ScopedTempDir dir;
+  std::vector<std::uint8_t> read;
+  EXPECT_NONFATAL_FAILURE(read = ReadFile(dir / "missing"), "missing");
+  EXPECT_TRUE(read.empty());
+  EXPECT_NONFATAL_FAILURE(ListDir(dir / "missing"), "cannot list");
+}
+
+TEST(RunProgramTest, FeedsStdinAndCapturesBothOutputsAndStatus) {
+  RunOptions options;
+  options.stdinData = "line one\nline two";
+  const RunResult r =
+      RunProgram("/bin/sh", {"-c", "cat; echo err >&2; exit 3"}, options);
+  EXPECT_EQ(r.out, "line one\nline two");
+  EXPECT_EQ(r.err, "err\n");
+  EXPECT_EQ(r.exitStatus, 3);
+  EXPECT_EQ(r.termSignal, 0);
+  EXPECT_FALSE(r.timedOut);
+}
+
+TEST(RunProgramTest, PassesArgumentsVerbatimWithProgramAsArgvZero) {
+  const std::vector<std::string> args = {"-c", "cat /proc/$$/cmdline", "a b",
+                                         "*", ""};
+  std::string expected = "/bin/sh";
+  expected += '\0';
+  for (const std::string& arg : args) expected += arg + '\0';
+  const RunResult r = RunProgram("/bin/sh", args);
+  EXPECT_EQ(r.out, expected) << r;
+  EXPECT_EQ(r.exitStatus, 0);
+}
+
+TEST(RunProgramTest, RunsInCwdWithStdinFromDevNull) {
+  ScopedTempDir dir;
+  RunOptions options;
+  options.cwd = dir.path();
+  // Reading standard input must end at once instead of waiting for a terminal.
+  const RunResult r = RunProgram("/bin/sh", {"-c", "cat; pwd -P"}, options);
+  EXPECT_EQ(r.out, std::filesystem::canonical(dir.path()).string() + "\n") << r;
+  EXPECT_EQ(r.exitStatus, 0);
+}
+
+TEST(RunProgramTest, MovesMegabytesInAllDirectionsAtOnce) {
+  std::string input;
+  for (int i = 0; input.size() < (1 << 20); ++i) {
+    input += std::to_string(i * 7919);
+    input += static_cast<char>(i % 256);
+  }
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  // The last case fills the error pipe before reading any input, which
+  // stalls a runner that writes all of standard input first.
+  const Case cases[] = {
+      {"/bin/cat", {}, input, ""},
+      {"/bin/sh", {"-c", "cat >&2"}, "", input},
+      {"/bin/sh",
+       {"-c", "head -c 1000000 /dev/zero >&2; cat"},
+       input,
+       std::string(1000000, '\0')},
+  };
+  RunOptions options;
+  options.stdinData = input;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? c.program : c.args.back());
+    const RunResult r = RunProgram(c.program, c.args, options);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_TRUE(r.out == c.out) << "stdout has " << r.out.size() << " bytes";
+    EXPECT_TRUE(r.err == c.err) << "stderr has " << r.err.size() << " bytes";
+  }
+}
+
+TEST(RunProgramTest, ChildThatStopsReadingStdinIsNotAnError) {
+  RunOptions options;
+  options.stdinData = std::string(1 << 20, 'x');
+  const RunResult r = RunProgram("/usr/bin/head", {"-c", "5"}, options);
+  EXPECT_EQ(r.out, "xxxxx");
+  EXPECT_EQ(r.exitStatus, 0) << r;
+}
+
+TEST(RunProgramTest, KillsChildPastTheTimeout) {
+  RunOptions options;
+  options.timeoutSeconds = 1;
+  // The shell forks sleep, so the kill has to reach the whole group.
+  const RunResult r = RunProgram(
+      "/bin/sh", {"-c", "echo started; sleep 30; echo late"}, options);
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_EQ(r.termSignal, SIGKILL);
+  EXPECT_EQ(r.exitStatus, -1);
+  EXPECT_EQ(r.out, "started\n");
+}
+
+TEST(RunProgramTest, FileSizeLimitMakesLongWritesFail) {
+  ScopedTempDir dir;
+  RunOptions options;
+  options.cwd = dir.path();
+  const std::vector<std::string> args = {"-c", "head -c 1000 /dev/zero > f"};
+  const RunResult unlimited = RunProgram("/bin/sh", args, options);
+  EXPECT_EQ(unlimited.exitStatus, 0) << unlimited;
+  EXPECT_EQ(ReadFile(dir / "f").size(), 1000u);
+
+  options.fileSizeLimit = 100;
+  const RunResult limited = RunProgram("/bin/sh", args, options);
+  EXPECT_GT(limited.exitStatus, 0) << limited;
+  EXPECT_EQ(limited.termSignal, 0);
+  EXPECT_EQ(ReadFile(dir / "f").size(), 100u);
+}
+
+TEST(RunProgramTest, ReportsProgramsThatCannotStart) {
+  RunResult r;
+  EXPECT_NONFATAL_FAILURE(r = RunProgram("/nonexistent/zarn", {}),
+                          "cannot run /nonexistent/zarn");
+  EXPECT_EQ(r.exitStatus, -1);
+  RunOptions options;
+  options.cwd = "/nonexistent";
+  EXPECT_NONFATAL_FAILURE(RunProgram("/bin/true", {}, options), "chdir");
+}
+
+TEST(ShowBytesTest, EscapesAndShortens) {
+  EXPECT_EQ(ShowBytes(std::string("a \"b\"\\\n\t\r\0\x7F\xE9z", 13)),
+            R"("a \"b\"\\\n\t\r\x00\x7F\xE9z")");
+  EXPECT_EQ(ShowBytes("abcdef", 2), R"("ab" ... (4 more bytes))");
+}
+
+}  // namespace
+}  // namespace kiss::testing
