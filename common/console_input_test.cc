@@ -1,0 +1,97 @@
+// Line and key input over a pipe: what a redirected or piped dialogue sees.
+#include "common/console_input.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace kiss {
+namespace {
+
+// A reader over a pipe that already holds `data` and is closed for writing.
+class PipeInput {
+ public:
+  explicit PipeInput(const std::string& data) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    ::close(fds[1]);
+    fd_ = fds[0];
+    input_ = std::make_unique<ConsoleInput>(fd_);
+  }
+  ~PipeInput() { ::close(fd_); }
+  ConsoleInput& operator*() { return *input_; }
+  ConsoleInput* operator->() { return input_.get(); }
+
+ private:
+  int fd_ = -1;
+  std::unique_ptr<ConsoleInput> input_;
+};
+
+// Reads lines until the end of the input; "<eof>" marks each false result.
+std::vector<std::string> ReadAllLines(ConsoleInput& input) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (input.ReadLine(line)) lines.push_back(line);
+  EXPECT_TRUE(line.empty());
+  return lines;
+}
+
+TEST(ConsoleInputTest, LinesDropCarriageReturnsAndKeepAnUnterminatedTail) {
+  PipeInput input("doll\r\n\nb:\\pics\\girl\r\nlast");
+  EXPECT_EQ(ReadAllLines(*input),
+            (std::vector<std::string>{"doll", "", "b:\\pics\\girl", "last"}));
+  std::string line = "stale";
+  EXPECT_FALSE(input->ReadLine(line)) << "end of input stays the end";
+  EXPECT_EQ(line, "");
+}
+
+TEST(ConsoleInputTest, LongLineIsCutAndItsRestThrownAway) {
+  const std::string longLine(10000, 'a');
+  PipeInput input(std::string(253, 'x') + "yz\n" + longLine + "\nnext\n");
+  EXPECT_EQ(ReadAllLines(*input),
+            (std::vector<std::string>{std::string(253, 'x') + "y", std::string(254, 'a'),
+                                      "next"}));
+}
+
+TEST(ConsoleInputTest, ZeroByteEndsTheTextButNotTheLine) {
+  PipeInput input(std::string("ab\0cd\nef\n", 9));
+  EXPECT_EQ(ReadAllLines(*input), (std::vector<std::string>{"ab", "ef"}));
+}
+
+TEST(ConsoleInputTest, EmptyInputGivesNoLine) {
+  PipeInput input("");
+  EXPECT_TRUE(ReadAllLines(*input).empty());
+}
+
+TEST(ConsoleInputTest, AnswerSkipsOtherBytesAndConsumesTheRestOfItsLine) {
+  struct Case {
+    std::string input;
+    int answer;
+    std::string nextLine;  // "<none>" when no line follows
+  };
+  const Case cases[] = {
+      {"y\ngirl\n", kAnswerYes, "girl"},
+      {"Yes please\ngirl\n", kAnswerYes, "girl"},
+      {"N\ngirl\n", kAnswerNo, "girl"},
+      {"no\n", kAnswerNo, "<none>"},
+      {"\n\nxq?7 \r\n  y\ngirl\n", kAnswerYes, "girl"},
+      {"Y", kAnswerYes, "<none>"},
+      {"", kAnswerNo, "<none>"},
+      {"abc\ndef\n", kAnswerNo, "<none>"},  // the end of the input counts as no
+      // 0xD9 and 0xCE become y and n only if more than bit 0x20 were folded.
+      {"\xD9\xCE\x59\nok\n", kAnswerYes, "ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    PipeInput input(c.input);
+    EXPECT_EQ(input->AskYesNo(), c.answer);
+    std::string line;
+    EXPECT_EQ(input->ReadLine(line) ? line : "<none>", c.nextLine);
+  }
+}
+
+}  // namespace
+}  // namespace kiss

@@ -1,0 +1,86 @@
+#include "palconv/dialogue.h"
+
+#include "common/console.h"
+#include "common/console_input.h"
+#include "common/dir_search.h"
+#include "common/file_names.h"
+#include "palconv/messages.h"
+#include "palconv/options.h"
+#include "palconv/palette_store.h"
+#include "palconv/palette_writer.h"
+
+namespace kiss::palconv {
+namespace {
+
+int Abort() {
+  Print(kAbortLine);
+  Print(kUsage);
+  return kExitFailed;
+}
+
+}  // namespace
+
+std::string BuildName(std::string_view line, std::string_view extension) {
+  const NameParts parts = SplitName(ToUpperAscii(line));
+  return JoinName(parts.drive, parts.directory, parts.baseName, extension);
+}
+
+bool NameExists(const std::string& name) {
+  const std::string_view finalComponent =
+      std::string_view(name).substr(DirectoryPartLength(name));
+  SearchRecord record;
+  for (bool found = FindFirstMatch(name, record); found; found = FindNextMatch(record)) {
+    if (EqualsIgnoringCase(record.name, finalComponent)) return true;
+  }
+  return false;
+}
+
+int RunPaletteConverter(std::span<const std::string_view> args) {
+  const Options options = ParseCommandLine(args);
+  if (options.badOption) return Abort();
+  Print(kBanner);
+
+  RunState state;
+  state.outputMode = options.outputMode;
+  state.testState = options.testState;
+  state.backgroundIndex = options.backgroundIndex;
+
+  std::string line;
+  std::string destinationName;
+  if (state.testState != TestState::TEST_ONLY) {
+    Print(kDestinationPrompt);
+    if (!ReadLine(line)) return Abort();
+    destinationName = BuildName(line, ".KCF");
+    if (NameExists(destinationName)) {
+      PrintF(kOverwriteQuestion, destinationName.c_str());
+      if (AskYesNo() != kAnswerYes) return Abort();
+    }
+  }
+
+  std::int16_t setCount = 0;
+  while (setCount < kMaxSets) {
+    PrintF(kSourcePrompt, setCount);
+    if (!ReadLine(line) || line.empty()) break;
+    const std::string sourceName = BuildName(line, ".BMP");
+    if (!NameExists(sourceName)) {
+      PrintF(kSourceNotFound, sourceName.c_str());
+      continue;
+    }
+    const int result = ReadSourceSet(state, sourceName, setCount);
+    if (state.testState == TestState::TEST_ONLY || result == kSetFailed) {
+      Print(kUsage);
+      return kExitFailed;
+    }
+    if (result == kSetAccepted) ++setCount;
+  }
+  if (setCount == 0) return Abort();
+
+  if (WritePaletteFile(state, destinationName, setCount) != kWriteDone) return Abort();
+  PrintF(kSummary, destinationName.c_str(), setCount);
+  if (state.testState != TestState::NONE) {
+    PrintF(kBackgroundSummary, state.backgroundIndex, state.backgroundIndex);
+  }
+  return kExitWritten;
+}
+
+}  // namespace kiss::palconv

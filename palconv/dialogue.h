@@ -1,0 +1,31 @@
+// The palette converter's run: options, the typed dialogue that names the
+// destination and up to 10 source pictures, writing, and the summary.
+#ifndef KISS_PALCONV_DIALOGUE_H_
+#define KISS_PALCONV_DIALOGUE_H_
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kiss::palconv {
+
+inline constexpr int kExitWritten = 0;
+inline constexpr int kExitFailed = 255;
+
+// Builds the name that a typed line designates: upper-cased, split by the
+// file-name rules (the typed extension dropped) and joined with `extension`.
+// Never fails; an empty line gives the extension alone.
+std::string BuildName(std::string_view line, std::string_view extension);
+
+// True when an ordinary file of exactly that name exists (letters compared
+// without regard to case); a name with wildcards matches only itself.
+bool NameExists(const std::string& name);
+
+// Runs the whole program with the arguments after the program name, reading
+// standard input and printing to standard output. Returns kExitWritten when
+// the palette file was written, kExitFailed in every other case.
+int RunPaletteConverter(std::span<const std::string_view> args);
+
+}  // namespace kiss::palconv
+
+#endif  // KISS_PALCONV_DIALOGUE_H_

@@ -1,0 +1,40 @@
+// The palette converter's command line.
+#ifndef KISS_PALCONV_OPTIONS_H_
+#define KISS_PALCONV_OPTIONS_H_
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kiss::palconv {
+
+// How the background index is found.
+enum class TestState : std::int16_t {
+  NONE = 0,             // from /Cn (default 0); every picture is compared with it
+  TEST_ONLY = 1,        // /T: report the first picture's corner index, write nothing
+  TEST_AND_CREATE = 2,  // /TC or /CT: adopt the first accepted picture's corner index
+  ADOPTED = 3,          // the corner index has been adopted
+};
+
+struct Options {
+  std::int16_t outputMode = 0;  // 0 = not given, else 2, 4 or 8
+  TestState testState = TestState::NONE;
+  std::int16_t backgroundIndex = 0;
+  bool badOption = false;  // some option letter is outside the table
+};
+
+// Examines the arguments after the program name, first to last. An argument
+// beginning with '/' or '-' is an option; its letter and the character after
+// it are compared with bit 0x20 set, and later characters are ignored. Other
+// arguments are ignored. Never fails: an unknown option (a lone '/' or '-'
+// too) sets `badOption` and the remaining arguments are still examined.
+Options ParseCommandLine(std::span<const std::string_view> args);
+
+// The number of a /Cn option: leading white space skipped, an optional sign,
+// decimal digits up to the first non-digit (none gives 0), and of that value
+// the low 16 bits as a signed number.
+std::int16_t ParseIndexValue(std::string_view text);
+
+}  // namespace kiss::palconv
+
+#endif  // KISS_PALCONV_OPTIONS_H_
