@@ -1,0 +1,122 @@
+// bench_run: runs a command several times and reports its median wall time
+// and the peak resident set of the child.
+//
+//   bench_run [--runs N] [--cwd DIR] -- PROGRAM [ARGS...]
+//
+// One untimed run comes first, so that the program, its libraries and its
+// input are in the page cache. Each timed run is a fork/exec of PROGRAM with
+// standard output and standard error sent to /dev/null, timed from the fork
+// to the return of wait4. The child must exit with status 0, else the
+// measurement is refused (a benchmark of a failing run means nothing).
+//
+// Prints one line: "MEDIAN_MS MIN_MS MAX_MS PEAK_RSS_KIB", the peak being
+// the largest ru_maxrss that wait4 reported over the timed runs.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Sample {
+  double ms = 0;
+  long maxRssKib = 0;
+  bool ok = false;
+};
+
+Sample RunOnce(const std::string& cwd, std::vector<char*>& argv) {
+  Sample sample;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    std::perror("bench_run: fork");
+    return sample;
+  }
+  if (pid == 0) {
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      if (null > STDERR_FILENO) ::close(null);
+    }
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage;
+  std::memset(&usage, 0, sizeof usage);
+  if (::wait4(pid, &status, 0, &usage) != pid) {
+    std::perror("bench_run: wait4");
+    return sample;
+  }
+  const auto end = std::chrono::steady_clock::now();
+  sample.ms = std::chrono::duration<double, std::milli>(end - start).count();
+  sample.maxRssKib = usage.ru_maxrss;  // kilobytes on Linux
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    sample.ok = true;
+  } else if (WIFEXITED(status)) {
+    std::fprintf(stderr, "bench_run: %s exited with status %d\n", argv[0], WEXITSTATUS(status));
+  } else {
+    std::fprintf(stderr, "bench_run: %s was killed by signal %d\n", argv[0], WTERMSIG(status));
+  }
+  return sample;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: bench_run [--runs N] [--cwd DIR] -- PROGRAM [ARGS...]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 5;
+  std::string cwd;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg == "--runs" && i + 1 < argc) {
+      const std::string_view value = argv[++i];
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), runs);
+      if (error != std::errc() || end != value.data() + value.size() || runs < 1) return Usage();
+    } else if (arg == "--cwd" && i + 1 < argc) {
+      cwd = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+  if (i >= argc) return Usage();
+  std::vector<char*> childArgv(argv + i, argv + argc);
+  childArgv.push_back(nullptr);
+
+  if (!RunOnce(cwd, childArgv).ok) return 1;  // warms the page cache
+  std::vector<double> times;
+  long peak = 0;
+  for (int run = 0; run < runs; ++run) {
+    const Sample sample = RunOnce(cwd, childArgv);
+    if (!sample.ok) return 1;
+    times.push_back(sample.ms);
+    peak = std::max(peak, sample.maxRssKib);
+  }
+  std::sort(times.begin(), times.end());
+  const std::size_t n = times.size();
+  const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  std::printf("%.2f %.2f %.2f %ld\n", median, times.front(), times.back(), peak);
+  return 0;
+}
