@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The suite's main job, shown on the example doll: builds the three programs,
+# draws the example pictures into a scratch directory and takes them through
+# the suite the way a user would:
+#   1. quim /TC on the doll's 16-colour pictures (answers piped in), which
+#      writes DOLL.KCF and reports the /Cn option to give zarn;
+#   2. zarn /Cn on every picture, one cell each;
+#   3. quim /TC and zarn /Cn on the 256-colour ribbon, with its own palette;
+#   4. tesh *.CEL and tesh *.KCF, which must report no warning.
+# Needs no standard input. Exits non-zero as soon as a step fails.
+# KISS_BUILD_DIR chooses the build directory (default build/); KISS_DEMO_KEEP=1
+# keeps the scratch directory for a look at the files afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/setup.sh
+
+build=${KISS_BUILD_DIR:-build}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKISS_WERROR=ON
+cmake --build "$build" -j"$(nproc)" --target zarn quim tesh make_examples
+
+zarn="$build/cellconv/zarn"
+quim="$build/palconv/quim"
+tesh="$build/inspect/tesh"
+make_examples="$build/examples/make_examples"
+for program in "$zarn" "$quim" "$tesh" "$make_examples"; do
+  [ -x "$program" ] || { echo "demo: $program was not built" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kiss-demo.XXXXXX")
+if [ "${KISS_DEMO_KEEP:-0}" = 1 ]; then
+  trap 'echo; echo "The files are kept in $work"' EXIT
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+# The programs take DOS-style names, and a name that begins with / would be
+# read as an option, so they run inside the scratch directory on plain names.
+cd "$work"
+mkdir logs
+
+heading() {
+  printf '\n==== %s ====\n' "$*"
+}
+
+# run_step LOG PROGRAM ARGS... : runs the program with no standard input,
+# shows its output, keeps it in LOG and fails the demo on a non-zero status.
+run_step() {
+  local log=$1
+  shift
+  local status=0
+  "$@" </dev/null >"$log" 2>&1 || status=$?
+  cat "$log"
+  echo
+  if [ "$status" -ne 0 ]; then
+    echo "demo: $(basename "$1") ended with status $status" >&2
+    exit 1
+  fi
+}
+
+# run_quim LOG ANSWERS : runs quim /TC with the answers (one line each) on its
+# standard input, shows its output and sets quim_index to the background index
+# that it tells the user to give zarn.
+run_quim() {
+  local log=$1
+  shift
+  local status=0
+  printf '%s\n' "$@" | "$quim" /TC >"$log" 2>&1 || status=$?
+  cat "$log"
+  echo
+  if [ "$status" -ne 0 ]; then
+    echo "demo: quim ended with status $status" >&2
+    exit 1
+  fi
+  quim_index=$(sed -n 's/^   Make cells by  ZARN with  \/C\(-\{0,1\}[0-9][0-9]*\) \.$/\1/p' "$log")
+  if [ -z "$quim_index" ]; then
+    echo "demo: quim did not report the /Cn option for zarn" >&2
+    exit 1
+  fi
+}
+
+# no_warnings LOG : fails the demo when tesh reported anything amiss.
+no_warnings() {
+  if grep -E 'Abnormal|over standerd|This file is not|ERROR' "$1" >/dev/null; then
+    echo "demo: tesh found a fault in a file the converters wrote" >&2
+    exit 1
+  fi
+}
+
+heading "Drawing the example doll into $work"
+"$make_examples" .
+
+doll=(body shirt skirt hat)
+
+heading "quim /TC: one palette for the doll (answers: doll, ${doll[*]}, empty line)"
+run_quim logs/quim-doll.log doll "${doll[@]}" ""
+doll_index=$quim_index
+echo "quim says: give zarn /C$doll_index"
+
+for picture in "${doll[@]}"; do
+  heading "zarn /C$doll_index $picture"
+  run_step "logs/zarn-$picture.log" "$zarn" "/C$doll_index" "$picture"
+done
+
+heading "quim /TC: a palette of its own for the 256-colour ribbon (answers: ribbon, ribbon, empty line)"
+run_quim logs/quim-ribbon.log ribbon ribbon ""
+ribbon_index=$quim_index
+echo "quim says: give zarn /C$ribbon_index"
+
+heading "zarn /C$ribbon_index ribbon"
+run_step logs/zarn-ribbon.log "$zarn" "/C$ribbon_index" ribbon
+
+heading "tesh *.CEL"
+run_step logs/tesh-cells.log "$tesh" '*.CEL'
+no_warnings logs/tesh-cells.log
+
+heading "tesh *.KCF"
+run_step logs/tesh-palettes.log "$tesh" '*.KCF'
+no_warnings logs/tesh-palettes.log
+
+# Every picture has its cell, both palettes are there, and no row store is
+# left behind by a successful conversion.
+for picture in "${doll[@]}" ribbon; do
+  [ -s "$picture.CEL" ] || { echo "demo: $picture.CEL is missing" >&2; exit 1; }
+done
+for palette in DOLL.KCF RIBBON.KCF; do
+  [ -s "$palette" ] || { echo "demo: $palette is missing" >&2; exit 1; }
+done
+if compgen -G '*.TMP' >/dev/null; then
+  echo "demo: a row store (.TMP) was left behind" >&2
+  exit 1
+fi
+
+heading "Files made"
+ls -l
+echo
+echo "Demo complete: 2 palettes and ${#doll[@]}+1 cells, checked by tesh without a warning."
