@@ -1,0 +1,305 @@
+// Whole-program runs of quim with piped answers: the dialogue, the messages
+// byte for byte, the exit status and the palette file left on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "quim_test_util.h"
+#include "support/bmp_builder.h"
+
+namespace kiss::quim_test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Names = std::vector<std::string>;
+using kiss::testing::BmpSpec;
+using kiss::testing::DefaultPaletteEntry;
+using kiss::testing::ListDir;
+using kiss::testing::MakeBmp4;
+using kiss::testing::MakeBmp8;
+using kiss::testing::ReadFile;
+using kiss::testing::Rgb;
+using kiss::testing::RunResult;
+using kiss::testing::ScopedTempDir;
+
+class QuimTest : public ::testing::Test {
+ protected:
+  void Picture(const std::string& name, const BmpSpec& spec) {
+    kiss::testing::WriteFile(dir_ / name, kiss::testing::BuildBmp(spec));
+  }
+  RunResult Run(const std::vector<std::string>& args, const std::string& input,
+                kiss::testing::RunOptions options = {}) {
+    return RunQuim(dir_, args, input, options);
+  }
+  ScopedTempDir dir_;
+};
+
+// The palette file bytes as a reader expects them: header, then per colour
+// the 12-bit form (high nibbles: red and blue in byte 0, green in byte 1).
+Bytes GsPalette12(const std::vector<std::vector<Rgb>>& sets) {
+  Bytes bytes = {'K', 'i', 'S', 'S', 0x10, 12, 0, 0,
+                 static_cast<std::uint8_t>(sets[0].size()), static_cast<std::uint8_t>(sets[0].size() >> 8),
+                 static_cast<std::uint8_t>(sets.size()), 0};
+  bytes.resize(32, 0);
+  for (const auto& set : sets) {
+    for (const Rgb& c : set) {
+      bytes.push_back(static_cast<std::uint8_t>((c[0] & 0xF0) | (c[2] >> 4)));
+      bytes.push_back(static_cast<std::uint8_t>(c[1] >> 4));
+    }
+  }
+  return bytes;
+}
+
+std::vector<Rgb> DefaultColours(int count) {
+  std::vector<Rgb> colours;
+  for (int i = 0; i < count; ++i) colours.push_back(DefaultPaletteEntry(i));
+  return colours;
+}
+
+TEST_F(QuimTest, FullDialogueWritesBothSetsWithTheBackgroundExchanged) {
+  Picture("girl.bmp", MakeBmp4(2, 1, {3, 1}));
+  BmpSpec boy = MakeBmp4(1, 1, {0});
+  for (int i = 0; i < 16; ++i) {
+    boy.palette.push_back({static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 16), 0x0F});
+  }
+  Picture("Boy.BMP", boy);
+  const RunResult r = Run({"/C3"}, "doll.pal\ngirl\nboy.pcx\n\n");
+  EXPECT_EQ(r.exitStatus, 0) << r;
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") +
+                       ModeLine(16, kMode12) + SourcePrompt(1) + Report("BOY.BMP") +
+                       CornerWarning(0, 3) + SourcePrompt(2) + " Background color is 3.\n" +
+                       Summary("DOLL.KCF", 2));
+  EXPECT_EQ(ListDir(dir_.path()), (Names{"Boy.BMP", "DOLL.KCF", "girl.bmp"}));
+  std::vector<std::vector<Rgb>> sets = {DefaultColours(16), boy.palette};
+  for (auto& set : sets) std::swap(set[0], set[3]);
+  EXPECT_EQ(ReadFile(dir_ / "DOLL.KCF"), GsPalette12(sets));
+}
+
+TEST_F(QuimTest, ModesFollowOptionsAndTheFirstPicture) {
+  struct Case {
+    std::vector<std::string> args;
+    bool colors256;
+    std::string modeWord;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {{}, true, kMode24, 32 + 256 * 3},
+      {{"/2"}, true, kMode12, 32 + 256 * 2},
+      {{"-8"}, false, kMode24, 32 + 16 * 3},
+      {{"/2"}, false, kModeV224, 320},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
+    ScopedTempDir dir;
+    kiss::testing::WriteFile(dir / "p.bmp", kiss::testing::BuildBmp(
+                                                c.colors256 ? MakeBmp8(1, 1, {0}) : MakeBmp4(1, 1, {0})));
+    const RunResult r = RunQuim(dir, c.args, "out\np\n\n");
+    EXPECT_EQ(r.exitStatus, 0) << r;
+    EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) +
+                         Report("P.BMP", c.colors256 ? "256" : "16") +
+                         ModeLine(c.colors256 ? 256 : 16, c.modeWord) + SourcePrompt(1) +
+                         Summary("OUT.KCF", 1));
+    const Bytes file = ReadFile(dir / "OUT.KCF");
+    ASSERT_EQ(file.size(), c.size);
+    if (c.size == 320) {
+      // One set, repeated ten times.
+      for (std::size_t i = 32; i < 320; ++i) ASSERT_EQ(file[i], file[i % 32]) << i;
+    }
+  }
+}
+
+TEST_F(QuimTest, TestOnlyReportsTheCornerAndWritesNothing) {
+  Picture("pic.bmp", MakeBmp4(2, 1, {7, 1}));
+  const RunResult r = Run({"/C99", "/t"}, "nothere\npic\n");
+  EXPECT_EQ(r.exitStatus, 255) << r;
+  EXPECT_EQ(r.out, kBanner + SourcePrompt(0) + NotFound("NOTHERE.BMP") + SourcePrompt(0) +
+                       Report("PIC.BMP") + ModeLine(16, kMode12) +
+                       " Background color will be .... 7 \n Please try again with  /C7\n" + kUsage);
+  EXPECT_EQ(ListDir(dir_.path()), (Names{"pic.bmp"}));
+}
+
+TEST_F(QuimTest, TestAndCreateAdoptsTheFirstCorner) {
+  Picture("p1.bmp", MakeBmp4(1, 1, {7}));
+  Picture("p2.bmp", MakeBmp4(1, 1, {3}));
+  const RunResult r = Run({"/C2", "/TC"}, "out\np1\np2\n\n");
+  EXPECT_EQ(r.exitStatus, 0) << r;
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P1.BMP") +
+                       ModeLine(16, kMode12) + SourcePrompt(1) + Report("P2.BMP") +
+                       CornerWarning(3, 7) + SourcePrompt(2) + " Background color is 7.\n" +
+                       Summary("OUT.KCF", 2) + BackgroundSummary(7));
+  std::vector<std::vector<Rgb>> sets = {DefaultColours(16), DefaultColours(16)};
+  for (auto& set : sets) std::swap(set[0], set[7]);
+  EXPECT_EQ(ReadFile(dir_ / "OUT.KCF"), GsPalette12(sets));
+}
+
+TEST_F(QuimTest, OverwriteQuestion) {
+  struct Case {
+    std::string input;
+    bool written;
+  };
+  const Case cases[] = {
+      {"doll\ny\ngirl\n\n", true},
+      {"doll\nYES\ngirl\n\n", true},
+      {"doll\nn\ngirl\n\n", false},
+      {"doll\nxq\n\n7 Y and more\ngirl\n\n", true},  // other bytes skipped
+      {"doll\n", false},                             // end of input counts as no
+      {"doll\nabc\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    ScopedTempDir dir;
+    kiss::testing::WriteFile(dir / "doll.kcf", "old");
+    kiss::testing::WriteFile(dir / "girl.bmp", kiss::testing::BuildBmp(MakeBmp4(1, 1, {0})));
+    const RunResult r = RunQuim(dir, {}, c.input);
+    const std::string asked = kBanner + kDestinationPrompt + Overwrite("DOLL.KCF");
+    if (c.written) {
+      EXPECT_EQ(r.exitStatus, 0) << r;
+      EXPECT_EQ(r.out, asked + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) +
+                           SourcePrompt(1) + Summary("DOLL.KCF", 1));
+      EXPECT_EQ(ReadFile(dir / "doll.kcf").size(), 64u);
+    } else {
+      EXPECT_EQ(r.exitStatus, 255) << r;
+      EXPECT_EQ(r.out, asked + kAbort + kUsage);
+      EXPECT_EQ(kiss::testing::ReadTextFile(dir / "doll.kcf"), "old");
+    }
+    // The existing file is replaced under its own name, never beside it.
+    EXPECT_EQ(ListDir(dir.path()), (Names{"doll.kcf", "girl.bmp"}));
+  }
+}
+
+TEST_F(QuimTest, EndOfInputOrEmptyLineAtEachPrompt) {
+  Picture("girl.bmp", MakeBmp4(1, 1, {0}));
+  const std::string first = kBanner + kDestinationPrompt;
+  const std::string aborted = kAbort + kUsage;
+  struct Case {
+    std::string input;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"", 255, first + aborted},
+      {"doll\n", 255, first + SourcePrompt(0) + aborted},
+      {"doll\n\ngirl\n", 255, first + SourcePrompt(0) + aborted},
+      // A last line without a line feed still counts.
+      {"doll\ngirl", 0,
+       first + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) + SourcePrompt(1) +
+           Summary("DOLL.KCF", 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const RunResult r = Run({}, c.input);
+    EXPECT_EQ(r.exitStatus, c.status) << r;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(ListDir(dir_.path()), c.status == 0 ? (Names{"DOLL.KCF", "girl.bmp"}) : (Names{"girl.bmp"}));
+    if (c.status == 0) ::unlink((dir_ / "DOLL.KCF").c_str());
+  }
+}
+
+TEST_F(QuimTest, TenPicturesEndTheDialogue) {
+  Picture("p.bmp", MakeBmp8(1, 1, {0}));
+  std::string input = "out\n";
+  std::string expected = kBanner + kDestinationPrompt;
+  for (int i = 0; i < 10; ++i) {
+    input += "p\n";
+    expected += SourcePrompt(i) + Report("P.BMP", "256");
+    if (i == 0) expected += ModeLine(256, kMode24);
+  }
+  input += "extra\n\n";
+  const RunResult r = Run({}, input);
+  EXPECT_EQ(r.exitStatus, 0) << r;
+  EXPECT_EQ(r.out, expected + Summary("OUT.KCF", 10));
+  const Bytes file = ReadFile(dir_ / "OUT.KCF");
+  ASSERT_EQ(file.size(), 7712u);
+  EXPECT_EQ(file[10], 10);
+}
+
+TEST_F(QuimTest, MissingAndRejectedPicturesKeepThePromptNumber) {
+  Picture("p24.bmp", [] {
+    BmpSpec bmp = MakeBmp8(1, 1, {0});
+    bmp.bitCount = 24;
+    return bmp;
+  }());
+  Picture("p16.bmp", MakeBmp4(1, 1, {0}));
+  Picture("p256.bmp", MakeBmp8(1, 1, {0}));
+  ASSERT_EQ(::mkdir((dir_ / "dir.bmp").c_str(), 0755), 0);
+  const RunResult r = Run({}, "out\np24\np16\ndir\np256\nmissing.bmp\n\n");
+  EXPECT_EQ(r.exitStatus, 0) << r;
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P24.BMP", "True") +
+                       "Not supported type error\n" + SourcePrompt(0) + Report("P16.BMP") +
+                       ModeLine(16, kMode12) + SourcePrompt(1) + NotFound("DIR.BMP") +
+                       SourcePrompt(1) + Report("P256.BMP", "256") +
+                       " Not same color. Source file must be 16 color.\n" + SourcePrompt(1) +
+                       NotFound("MISSING.BMP") + SourcePrompt(1) + Summary("OUT.KCF", 1));
+  EXPECT_EQ(ReadFile(dir_ / "OUT.KCF").size(), 64u);
+}
+
+TEST_F(QuimTest, FailedPictureEndsTheRunWithTheUsageText) {
+  kiss::testing::WriteFile(dir_ / "text.bmp", "not a picture at all");
+  Picture("p.bmp", MakeBmp4(1, 1, {0}));
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string after;
+  };
+  const Case cases[] = {
+      {{}, "out\ntext\n", "Not BMP File error\n"},
+      {{"/C16"}, "out\np\n",
+       Report("P.BMP") + ModeLine(16, kMode12) + " Background color out of range error.\n"},
+      {{"/C-1"}, "out\np\n",
+       Report("P.BMP") + ModeLine(16, kMode12) + " Background color out of range error.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const RunResult r = Run(c.args, c.input);
+    EXPECT_EQ(r.exitStatus, 255) << r;
+    EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + c.after + kUsage);
+    EXPECT_EQ(ListDir(dir_.path()), (Names{"p.bmp", "text.bmp"}));
+  }
+}
+
+TEST_F(QuimTest, BadOptionPrintsOnlyTheUsage) {
+  for (const auto& args : {std::vector<std::string>{"/X"}, {"/4", "-", "/T"}, {"/"}}) {
+    SCOPED_TRACE(args[0]);
+    const RunResult r = Run(args, "out\n");
+    EXPECT_EQ(r.exitStatus, 255) << r;
+    EXPECT_EQ(r.out, kAbort + kUsage);
+  }
+}
+
+TEST_F(QuimTest, LongTypedLines) {
+  Picture("girl.bmp", MakeBmp4(1, 1, {0}));
+  // A line of 10,000 characters: the name is built from its start and the
+  // rest of the line is not taken for the next answer.
+  RunResult r = Run({}, std::string(10000, 'a') + "\ngirl\n\n");
+  EXPECT_EQ(r.exitStatus, 0) << r;
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") +
+                       ModeLine(16, kMode12) + SourcePrompt(1) + Summary("AAAAAAAA.KCF", 1));
+  EXPECT_EQ(ListDir(dir_.path()), (Names{"AAAAAAAA.KCF", "girl.bmp"}));
+
+  // The longest name the rules build, 80 characters, printed whole: a cut
+  // directory gets its separator back. That directory does not exist.
+  const std::string built = "C:" + std::string(65, 'D') + "\\LONGNAME.KCF";
+  ASSERT_EQ(built.size(), 80u);
+  r = Run({}, "c:" + std::string(66, 'd') + "\\longname.pal\ngirl\n\n");
+  EXPECT_EQ(r.exitStatus, 255) << r;
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") +
+                       ModeLine(16, kMode12) + SourcePrompt(1) + "File '" + built +
+                       "' open error\n" + kAbort + kUsage);
+}
+
+TEST_F(QuimTest, DiskFullWhileWritingAborts) {
+  Picture("girl.bmp", MakeBmp4(1, 1, {0}));
+  kiss::testing::RunOptions options;
+  options.fileSizeLimit = 40;  // the palette needs 64 bytes
+  const RunResult r = Run({"/C1"}, "doll\ngirl\n\n", options);
+  EXPECT_EQ(r.exitStatus, 255) << r;
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") +
+                       ModeLine(16, kMode12) + CornerWarning(0, 1) + SourcePrompt(1) +
+                       " Background color is 1.\nFile 'DOLL.KCF' write error\n" + kAbort + kUsage);
+  EXPECT_EQ(ListDir(dir_.path()), (Names{"girl.bmp"}));
+}
+
+}  // namespace
+}  // namespace kiss::quim_test
