@@ -1,11 +1,35 @@
 #!/usr/bin/env bash
-# Builds the suite with warnings as errors and runs every test.
+# Builds the suite with warnings as errors and runs every test: first in the
+# normal build, then in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz target for a short, fixed time.
+#   KISS_SKIP_SANITIZE=1  leave out the sanitizer build
+#   KISS_SKIP_FUZZ=1      leave out the fuzz runs
+#   KISS_FUZZ_SECONDS=N   seconds per fuzz target (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+jobs=$(nproc)
 
-build=${KISS_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKISS_WERROR=ON
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+run_suite() {
+  local build=$1
+  shift
+  cmake -S . -B "$build" -G Ninja -DKISS_WERROR=ON "$@"
+  cmake --build "$build" -j"$jobs"
+  ctest --test-dir "$build" --output-on-failure -j"$jobs"
+}
+
+echo "=== normal build"
+run_suite "${KISS_BUILD_DIR:-build}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if [ "${KISS_SKIP_SANITIZE:-0}" != 1 ]; then
+  echo "=== sanitizer build"
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_stack_use_after_return=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  run_suite "${KISS_SANITIZE_BUILD_DIR:-build-sanitize}" -DCMAKE_BUILD_TYPE=Debug -DKISS_SANITIZE=ON
+fi
+
+if [ "${KISS_SKIP_FUZZ:-0}" != 1 ]; then
+  echo "=== fuzzing"
+  scripts/fuzz.sh "${KISS_FUZZ_SECONDS:-30}"
+fi
