@@ -1,0 +1,219 @@
+#include "cellconv/cell_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "formats/bitmap.h"
+#include "formats/cell.h"
+#include "support/bmp_builder.h"
+#include "support/temp_dir.h"
+
+namespace kiss::cellconv {
+namespace {
+
+using ::kiss::testing::BuildBmp;
+using ::kiss::testing::MakeBmp4;
+using ::kiss::testing::MakeBmp8;
+using ::kiss::testing::ReadFile;
+using ::kiss::testing::ScopedTempDir;
+using Bytes = std::vector<std::uint8_t>;
+
+CropBox Box(int left, int top, int right, int bottom, int offsetX = 0, int offsetY = 0) {
+  CropBox box;
+  box.left = static_cast<std::int16_t>(left);
+  box.top = static_cast<std::int16_t>(top);
+  box.right = static_cast<std::int16_t>(right);
+  box.bottom = static_cast<std::int16_t>(bottom);
+  box.offsetX = static_cast<std::int16_t>(offsetX);
+  box.offsetY = static_cast<std::int16_t>(offsetY);
+  box.width = static_cast<std::int16_t>(right - left + 1);
+  box.height = static_cast<std::int16_t>(bottom - top + 1);
+  return box;
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct WriteResult {
+  int status;
+  std::string output;
+  Bytes cell;
+};
+
+// Runs WriteCell on an in-memory row store into a real cell file.
+WriteResult Write(const Bytes& rowStore, const CropBox& box, std::int16_t outputMode) {
+  ScopedTempDir dir;
+  const std::string path = dir / "out.cel";
+  auto store = File::FromMemory(rowStore);
+  auto cell = File::Open(path, File::Mode::kCreate);
+  EXPECT_TRUE(cell);
+  WriteResult result;
+  {
+    ScopedOutputCapture capture;
+    result.status = WriteCell(*store, *cell, box, outputMode);
+    result.output = capture.text();
+  }
+  cell->Close();
+  result.cell = ReadFile(path);
+  return result;
+}
+
+Bytes GsHeader(int bits, int width, int height, int offsetX = 0, int offsetY = 0) {
+  CellHeader header;
+  header.bitsPerPixel = static_cast<std::uint8_t>(bits);
+  header.width = static_cast<std::uint16_t>(width);
+  header.height = static_cast<std::uint16_t>(height);
+  header.offsetX = static_cast<std::int16_t>(offsetX);
+  header.offsetY = static_cast<std::int16_t>(offsetY);
+  const auto bytes = EncodeCellHeader(header);
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+// The 3 x 2 cell with rows (1, 2, 3) and (4, 5, 6), stored bottom-up.
+const Bytes kStore3x2 = {4, 5, 6, 1, 2, 3};
+
+TEST(CellWriterTest, ThreeByTwoCellInEveryForm) {
+  const WriteResult v224 = Write(kStore3x2, Box(0, 0, 2, 1), 2);
+  EXPECT_EQ(v224.status, 0);
+  EXPECT_EQ(v224.output, "");
+  EXPECT_EQ(v224.cell, (Bytes{3, 0, 2, 0, 0x12, 0x30, 0x45, 0x60}));
+
+  const WriteResult gs4 = Write(kStore3x2, Box(7, 9, 9, 10, 7, 9), 4);
+  EXPECT_EQ(gs4.status, 0);
+  EXPECT_EQ(gs4.cell, Concat(GsHeader(4, 3, 2, 7, 9), {0x12, 0x30, 0x45, 0x60}));
+  ASSERT_EQ(gs4.cell.size(), 36u);
+  EXPECT_EQ(gs4.cell[12], 7);  // offsetX where the format puts it
+  EXPECT_EQ(gs4.cell[14], 9);
+
+  const WriteResult gs8 = Write(kStore3x2, Box(0, 0, 2, 1), 8);
+  EXPECT_EQ(gs8.status, 0);
+  EXPECT_EQ(gs8.cell, Concat(GsHeader(8, 3, 2), {1, 2, 3, 4, 5, 6}));
+  ASSERT_EQ(gs8.cell.size(), 38u);
+  EXPECT_EQ(gs8.cell[5], 8);
+}
+
+TEST(CellWriterTest, ShortRowStoreKeepsWhatWasWritten) {
+  struct Case {
+    Bytes store;
+    std::int16_t mode;
+    Bytes pixelBytes;  // what follows the header
+  };
+  const Case cases[] = {
+      // The top row is the second stored row, from position 3.
+      {{4, 5, 6}, 8, {}},
+      {{4, 5, 6, 1}, 8, {1}},
+      {{4, 5, 6, 1, 2}, 8, {1, 2}},
+      {{4, 5, 6, 1, 2}, 4, {0x12}},  // the pair (1, 2) is complete
+      {{4, 5, 6, 1}, 4, {}},         // the pair (1, ?) is not
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", store of " << c.store.size());
+    const WriteResult result = Write(c.store, Box(0, 0, 2, 1), c.mode);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, " File convert error\n");
+    EXPECT_EQ(result.cell, Concat(GsHeader(c.mode, 3, 2), c.pixelBytes));
+  }
+}
+
+TEST(CellWriterTest, RefusedPixelWriteIsAConvertError) {
+  ScopedTempDir dir;
+  const std::string path = dir / "readonly.cel";
+  ::kiss::testing::WriteFile(path, "");
+  auto store = File::FromMemory(kStore3x2);
+  auto cell = File::Open(path, File::Mode::kRead);  // takes no bytes at all
+  ASSERT_TRUE(cell);
+  ScopedOutputCapture capture;
+  EXPECT_EQ(WriteCell(*store, *cell, Box(0, 0, 2, 1), 8), 1);
+  EXPECT_EQ(capture.text(), " File convert error\n");
+}
+
+// Extraction from a built picture into a real row store file.
+struct Extracted {
+  Bytes rowStore;
+  std::unique_ptr<File> store;
+};
+
+Extracted Extract(const Bytes& bmp, const CropBox& box, std::int16_t background,
+                  const std::string& storePath) {
+  auto source = File::FromMemory(bmp);
+  BitmapInfo info;
+  EXPECT_TRUE(ReadBitmapHeaders(*source, info));
+  source->Seek(info.pixelOffset);
+  Extracted result;
+  result.store = File::Open(storePath, File::Mode::kCreateReadWrite);
+  EXPECT_TRUE(result.store);
+  ExtractInput input{info.bitmapWidth, info.bitmapHeight, background};
+  const int status = info.colorCount == 16 ? ExtractRows4(*source, *result.store, input, box)
+                                           : ExtractRows8(*source, *result.store, input, box);
+  EXPECT_EQ(status, 0);
+  result.store->Seek(0);
+  Bytes all(1 << 20);
+  all.resize(result.store->Read(all.data(), all.size()));
+  result.rowStore = all;
+  return result;
+}
+
+std::uint8_t Pattern(int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 13) % 256); }
+
+TEST(CellWriterTest, BoxOf100x50PictureIsStoredBottomUpAndWrittenTopDown) {
+  std::vector<std::uint8_t> pixels(100 * 50);
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 100; ++x) pixels[y * 100 + x] = Pattern(x, y);
+  }
+  ScopedTempDir dir;
+  const CropBox box = Box(10, 5, 19, 14);
+  Extracted extracted = Extract(BuildBmp(MakeBmp8(100, 50, pixels)), box, 0, dir / "a.tmp");
+  ASSERT_EQ(extracted.rowStore.size(), 100u);
+  for (int x = 0; x < 10; ++x) {
+    EXPECT_EQ(extracted.rowStore[x], Pattern(10 + x, 14));       // stored row 0: picture row 14
+    EXPECT_EQ(extracted.rowStore[90 + x], Pattern(10 + x, 5));   // stored row 9: picture row 5
+  }
+
+  const std::string cellPath = dir / "a.cel";
+  auto cell = File::Open(cellPath, File::Mode::kCreate);
+  EXPECT_EQ(WriteCell(*extracted.store, *cell, box, 8), 0);
+  EXPECT_TRUE(cell->Close());
+  Bytes expected = GsHeader(8, 10, 10);
+  for (int y = 5; y <= 14; ++y) {
+    for (int x = 10; x <= 19; ++x) expected.push_back(Pattern(x, y));
+  }
+  EXPECT_EQ(ReadFile(cellPath), expected);
+}
+
+TEST(CellWriterTest, BackgroundAndZeroAreExchanged) {
+  // 4 bits, background 5: 5 becomes 0, 0 becomes 5, the rest stays. The
+  // odd width leaves a padding nibble of 15 beside the box.
+  auto spec = MakeBmp4(3, 2, {5, 0, 7, 0, 5, 15});
+  spec.paddingByte = 0xFF;
+  ScopedTempDir dir;
+  Extracted extracted = Extract(BuildBmp(spec), Box(0, 0, 2, 1), 5, dir / "b.tmp");
+  EXPECT_EQ(extracted.rowStore, (Bytes{5, 0, 15, 0, 5, 7}));
+  // Background 0: pixels pass unchanged.
+  EXPECT_EQ(Extract(BuildBmp(spec), Box(0, 0, 2, 1), 0, dir / "c.tmp").rowStore,
+            (Bytes{0, 5, 15, 5, 0, 7}));
+}
+
+TEST(CellWriterTest, RowStoreBeyond64KiBIsReadFromTheRightPlace) {
+  std::vector<std::uint8_t> pixels(300 * 300);
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 300; ++x) pixels[y * 300 + x] = Pattern(x, y);
+  }
+  ScopedTempDir dir;
+  const CropBox box = Box(0, 0, 299, 299);
+  Extracted extracted = Extract(BuildBmp(MakeBmp8(300, 300, pixels)), box, 0, dir / "d.tmp");
+  ASSERT_EQ(extracted.rowStore.size(), 90000u);
+  const std::string cellPath = dir / "d.cel";
+  auto cell = File::Open(cellPath, File::Mode::kCreate);
+  EXPECT_EQ(WriteCell(*extracted.store, *cell, box, 8), 0);
+  EXPECT_TRUE(cell->Close());
+  EXPECT_EQ(ReadFile(cellPath), Concat(GsHeader(8, 300, 300), pixels));
+}
+
+}  // namespace
+}  // namespace kiss::cellconv

@@ -1,0 +1,50 @@
+// The crop scan: the smallest rectangle of a picture holding every pixel
+// that differs from the background index, and the cell offset derived from it.
+#ifndef KISS_CELLCONV_CROP_SCAN_H_
+#define KISS_CELLCONV_CROP_SCAN_H_
+
+#include <cstdint>
+
+#include "common/host_file.h"
+#include "formats/bitmap.h"
+
+namespace kiss::cellconv {
+
+// Edges are inclusive, in picture coordinates (row 0 at the top). When no
+// pixel differs from the background the start values remain (left and top
+// 32767, right and bottom 0), so width and height come out as -32766, except
+// with /F in OutputMode 2, which forces the box to (0, 0)-(0, 0).
+struct CropBox {
+  std::int16_t left = 0;
+  std::int16_t top = 0;
+  std::int16_t right = 0;
+  std::int16_t bottom = 0;
+  std::int16_t offsetX = 0;
+  std::int16_t offsetY = 0;
+  std::int16_t width = 0;
+  std::int16_t height = 0;
+};
+
+// What the scans take besides the pixel data.
+struct ScanInput {
+  std::uint16_t width = 0;   // bitmapWidth, at most 4096
+  std::int16_t height = 0;   // bitmapHeight; 0 or less: no rows
+  std::int16_t backgroundIndex = 0;
+  bool fixCorner = false;
+  std::int16_t outputMode = 4;
+};
+
+// Reads the pixel rows of a 16-colour (4-bit) or 256-colour (8-bit) picture
+// from `source`, which stands at the first byte of the pixel data, exactly
+// height * row size bytes, one row at a time, and returns the box. Bytes
+// beyond the end of the file read as 255 (4-bit: two pixels of 15). Padding
+// positions at and beyond the width never count. Never fails.
+CropBox ScanCropBox4(File& source, const ScanInput& input);
+CropBox ScanCropBox8(File& source, const ScanInput& input);
+
+// True when the box holds at least one pixel in each direction.
+inline bool HasPixels(const CropBox& box) { return box.width >= 1 && box.height >= 1; }
+
+}  // namespace kiss::cellconv
+
+#endif  // KISS_CELLCONV_CROP_SCAN_H_

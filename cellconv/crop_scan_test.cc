@@ -1,0 +1,159 @@
+#include "cellconv/crop_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "formats/bitmap.h"
+#include "support/bmp_builder.h"
+
+namespace kiss::cellconv {
+namespace {
+
+using ::kiss::testing::BmpSpec;
+using ::kiss::testing::BuildBmp;
+using ::kiss::testing::FilledPixels;
+using ::kiss::testing::MakeBmp4;
+using ::kiss::testing::MakeBmp8;
+using ::kiss::testing::SetPixel;
+
+constexpr std::uint8_t kMarker = 0xA5;
+
+struct ScanResult {
+  CropBox box;
+  int nextByte;  // the byte after what the scan read
+};
+
+// Scans the built picture as the run does: headers, seek to the pixel data,
+// scan. A marker byte after the file shows where the scan stopped reading
+// (a truncated picture keeps its cut: no marker is appended).
+ScanResult Scan(const BmpSpec& spec, std::int16_t background, bool fixCorner = false,
+                std::int16_t outputMode = 4) {
+  std::vector<std::uint8_t> bytes = BuildBmp(spec);
+  if (!spec.truncateTo) bytes.push_back(kMarker);
+  auto file = File::FromMemory(bytes);
+  BitmapInfo info;
+  EXPECT_TRUE(ReadBitmapHeaders(*file, info));
+  file->Seek(info.pixelOffset);
+  ScanInput input;
+  input.width = info.bitmapWidth;
+  input.height = info.bitmapHeight;
+  input.backgroundIndex = background;
+  input.fixCorner = fixCorner;
+  input.outputMode = info.colorCount == 256 ? 8 : outputMode;
+  ScanResult result;
+  result.box = info.colorCount == 16 ? ScanCropBox4(*file, input) : ScanCropBox8(*file, input);
+  result.nextByte = file->ReadByte();
+  return result;
+}
+
+void ExpectBox(const CropBox& box, int left, int top, int right, int bottom, int offsetX,
+               int offsetY) {
+  EXPECT_EQ(box.left, left);
+  EXPECT_EQ(box.top, top);
+  EXPECT_EQ(box.right, right);
+  EXPECT_EQ(box.bottom, bottom);
+  EXPECT_EQ(box.offsetX, offsetX);
+  EXPECT_EQ(box.offsetY, offsetY);
+  EXPECT_EQ(box.width, right - left + 1);
+  EXPECT_EQ(box.height, bottom - top + 1);
+}
+
+TEST(CropScanTest, SinglePixelAnywhereGivesA1x1Box) {
+  struct Case {
+    int bits, x, y;
+  };
+  // Corners included: the first stored row is the bottom row of the picture.
+  const Case cases[] = {{8, 13, 4}, {8, 0, 9}, {8, 19, 0}, {4, 13, 4}, {4, 0, 9}, {4, 19, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bits << "-bit pixel at " << c.x << "," << c.y);
+    std::vector<std::uint8_t> pixels = FilledPixels(20, 10, 3);
+    SetPixel(pixels, 20, c.x, c.y, 7);
+    const BmpSpec spec = c.bits == 8 ? MakeBmp8(20, 10, pixels) : MakeBmp4(20, 10, pixels);
+    const ScanResult plain = Scan(spec, 3);
+    ExpectBox(plain.box, c.x, c.y, c.x, c.y, 0, 0);
+    EXPECT_EQ(plain.nextByte, kMarker);  // exactly the rows, padding included
+    ExpectBox(Scan(spec, 3, /*fixCorner=*/true).box, c.x, c.y, c.x, c.y, c.x, c.y);
+  }
+}
+
+TEST(CropScanTest, PaddingPositionsNeverCount) {
+  // 8 bits, width 5: 3 padding bytes a row. 4 bits, width 5: the low nibble
+  // of the third byte and one more byte are padding.
+  for (const int bits : {8, 4}) {
+    SCOPED_TRACE(bits);
+    std::vector<std::uint8_t> pixels = FilledPixels(5, 3, 0);
+    SetPixel(pixels, 5, 1, 1, 2);
+    BmpSpec spec = bits == 8 ? MakeBmp8(5, 3, pixels) : MakeBmp4(5, 3, pixels);
+    spec.paddingByte = 0xFF;
+    const ScanResult result = Scan(spec, 0);
+    ExpectBox(result.box, 1, 1, 1, 1, 0, 0);
+    EXPECT_EQ(result.nextByte, kMarker);
+  }
+}
+
+TEST(CropScanTest, OddWidthFourBitLastColumnCounts) {
+  std::vector<std::uint8_t> pixels = FilledPixels(7, 2, 0);
+  SetPixel(pixels, 7, 6, 0, 9);  // high nibble of the row's fourth byte
+  BmpSpec spec = MakeBmp4(7, 2, pixels);
+  spec.paddingByte = 0xEE;
+  ExpectBox(Scan(spec, 0).box, 6, 0, 6, 0, 0, 0);
+}
+
+TEST(CropScanTest, FixCornerModesOnColumns5To9Rows7To12) {
+  std::vector<std::uint8_t> pixels = FilledPixels(16, 16, 0);
+  for (int y = 7; y <= 12; ++y) {
+    for (int x = 5; x <= 9; ++x) SetPixel(pixels, 16, x, y, 1);
+  }
+  const BmpSpec spec = MakeBmp4(16, 16, pixels);
+  ExpectBox(Scan(spec, 0, true, 2).box, 0, 0, 9, 12, 0, 0);
+  ExpectBox(Scan(spec, 0, true, 4).box, 5, 7, 9, 12, 5, 7);
+  ExpectBox(Scan(spec, 0, false, 2).box, 5, 7, 9, 12, 0, 0);
+  ExpectBox(Scan(spec, 0, false, 4).box, 5, 7, 9, 12, 0, 0);
+}
+
+TEST(CropScanTest, MissingPixelDataReadsAsTheHighestIndex) {
+  // 4 x 4, two of the four stored rows present: the top two picture rows
+  // (rows 1 and 0) lie beyond the end of the file.
+  for (const int bits : {8, 4}) {
+    SCOPED_TRACE(bits);
+    BmpSpec spec = bits == 8 ? MakeBmp8(4, 4, FilledPixels(4, 4, 0))
+                             : MakeBmp4(4, 4, FilledPixels(4, 4, 0));
+    const std::size_t full = BuildBmp(spec).size();
+    spec.truncateTo = full - 2 * 4;  // both depths store 4 bytes a row here
+    ExpectBox(Scan(spec, 0).box, 0, 0, 3, 1, 0, 0);
+    // With the highest index as background the missing rows are background.
+    const std::int16_t highest = bits == 8 ? 255 : 15;
+    ExpectBox(Scan(spec, highest).box, 0, 2, 3, 3, 0, 0);  // the stored zeros differ
+  }
+}
+
+TEST(CropScanTest, NoDifferingPixelKeepsTheStartValues) {
+  const BmpSpec spec = MakeBmp4(6, 3, FilledPixels(6, 3, 4));
+  const CropBox box = Scan(spec, 4).box;
+  EXPECT_EQ(box.left, 32767);
+  EXPECT_EQ(box.top, 32767);
+  EXPECT_EQ(box.right, 0);
+  EXPECT_EQ(box.bottom, 0);
+  EXPECT_EQ(box.width, -32766);
+  EXPECT_EQ(box.height, -32766);
+  EXPECT_FALSE(HasPixels(box));
+  // /F in OutputMode 2 forces the corner: a 1 x 1 box at (0, 0).
+  ExpectBox(Scan(spec, 4, true, 2).box, 0, 0, 0, 0, 0, 0);
+
+  // No rows at all: nothing is read.
+  BmpSpec topDown = MakeBmp8(3, -2, FilledPixels(3, 2, 1));
+  const ScanResult rows = Scan(topDown, 0);
+  EXPECT_FALSE(HasPixels(rows.box));
+  EXPECT_EQ(rows.nextByte, 1);  // still at the first pixel byte
+  EXPECT_FALSE(HasPixels(Scan(MakeBmp8(0, 5, {}), 0).box));
+}
+
+TEST(CropScanTest, BackgroundOutsideTheColoursMakesEveryPixelCount) {
+  ExpectBox(Scan(MakeBmp4(6, 3, FilledPixels(6, 3, 15)), 16).box, 0, 0, 5, 2, 0, 0);
+  ExpectBox(Scan(MakeBmp8(6, 3, FilledPixels(6, 3, 0)), -1).box, 0, 0, 5, 2, 0, 0);
+}
+
+}  // namespace
+}  // namespace kiss::cellconv
