@@ -1,0 +1,89 @@
+#include "inspect/inspector.h"
+
+#include <memory>
+
+#include "common/console.h"
+#include "common/dir_search.h"
+#include "common/file_names.h"
+#include "common/host_file.h"
+#include "inspect/cell_check.h"
+#include "inspect/messages.h"
+#include "inspect/palette_check.h"
+
+namespace kiss::inspect {
+namespace {
+
+constexpr int kStatusOk = 0;
+constexpr int kStatusFailed = 255;
+
+// Prints the heading of one match and, when the file opens, its report.
+void ReportMatch(const std::string& directoryPrefix, const SearchRecord& record,
+                 const MatchName& cut, bool isCell) {
+  PrintF(kHeading, cut.baseName.c_str(), cut.extension.c_str());
+  // The file is opened by its full stored name in the directory the search
+  // looked in, so a name longer than 8.3 is found although its heading is cut.
+  std::unique_ptr<File> file = File::Open(directoryPrefix + record.name, File::Mode::kRead);
+  if (file == nullptr) {
+    Print(kOpenError);
+    return;
+  }
+  if (isCell) {
+    CheckCellFile(*file, record.size);
+  } else {
+    CheckPaletteFile(*file, record.size);
+  }
+  file->Close();
+}
+
+}  // namespace
+
+MatchName CutMatchName(std::string_view storedName) {
+  // A stored name is a single component and is not a typed name: it is cut
+  // at its own last dot, however long it is, so that a long name keeps its
+  // real extension for the choice of check.
+  MatchName cut;
+  const std::size_t dot = storedName.rfind('.');
+  std::string_view base = storedName;
+  if (dot != std::string_view::npos) {
+    cut.extension = std::string(storedName.substr(dot, kExtensionLimit));
+    base = storedName.substr(0, dot);
+  }
+  cut.baseName = std::string(base.substr(0, kBaseNameLimit));
+  return cut;
+}
+
+int RunInspector(const std::vector<std::string>& args) {
+  std::string path;
+  bool patternSeen = false;
+  for (const std::string& arg : args) {
+    if (!arg.empty() && (arg[0] == '/' || arg[0] == '-')) continue;
+    path = ToUpperAscii(std::string_view(arg).substr(0, kPatternLimit));
+    patternSeen = true;
+  }
+  if (!patternSeen) {
+    Print(kUsage);
+    return kStatusFailed;
+  }
+
+  SearchRecord record;
+  if (!FindFirstMatch(path, record)) {
+    PrintF(kNotFound, path.c_str());
+    return kStatusFailed;
+  }
+
+  // The drive and directory exactly as searched: joining the split parts
+  // instead would lose a directory longer than 65 characters and would put
+  // a "c:" drive, which is plain text on this host, in front of the names
+  // that the search found with it.
+  const std::string directoryPrefix = path.substr(0, DirectoryPartLength(path));
+  do {
+    const MatchName cut = CutMatchName(record.name);
+    const bool isCell = EqualsIgnoringCase(cut.extension, ".CEL");
+    const bool isPalette =
+        EqualsIgnoringCase(cut.extension, ".KCF") || EqualsIgnoringCase(cut.extension, ".CCB");
+    if (isCell || isPalette) ReportMatch(directoryPrefix, record, cut, isCell);
+  } while (FindNextMatch(record));
+  return kStatusOk;
+}
+
+}  // namespace kiss::inspect

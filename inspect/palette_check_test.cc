@@ -1,0 +1,110 @@
+#include "inspect/palette_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/host_file.h"
+#include "formats/cell.h"
+#include "formats/palette.h"
+
+namespace kiss::inspect {
+namespace {
+
+std::vector<std::uint8_t> GsPalette(std::uint8_t bitsPerColor, std::uint16_t colorsPerSet,
+                                    std::uint16_t setCount) {
+  PaletteHeader header;
+  header.bitsPerColor = bitsPerColor;
+  header.colorsPerSet = colorsPerSet;
+  header.setCount = setCount;
+  const auto bytes = EncodePaletteHeader(header);
+  return {bytes.begin(), bytes.end()};
+}
+
+// The first 32 bytes of a headerless palette: 12-bit colours, whose second
+// byte always has a zero high nibble.
+std::vector<std::uint8_t> Headerless() {
+  std::vector<std::uint8_t> bytes(32);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 2 == 0 ? 0xAE : 0x0C;
+  return bytes;
+}
+
+struct PaletteCase {
+  const char* label;
+  std::vector<std::uint8_t> header;
+  std::int64_t fileSize;
+  std::string expected;
+};
+
+TEST(PaletteCheckTest, ReportsMatchWholeText) {
+  const std::string gs = "TYPE : KiSS/GS based\n";
+  const std::string unknown = "TYPE : UNKNOWN KiSS DATA\n";
+  const std::string abnormal = "\n    Abnormal data value.";
+  const auto cell = EncodeCellHeader({});
+  const std::vector<PaletteCase> cases = {
+      {"v2.24", Headerless(), 320,
+       "TYPE : KiSS v2.24 based\n     4bit - 16color (  16/4096 )      10 sets\n\n"},
+      {"v2.18", Headerless(), 256,
+       "TYPE : KiSS v2.18 based\n     4bit - 16color (  16/4096 )       8 sets\n\n"},
+      {"v2.18 with a tail", Headerless(), 260,
+       "TYPE : KiSS v2.18 based\n     4bit - 16color (  16/4096 )       8 sets"
+       "\n    Abnormal file size ( real:260  ideal:256 )\n\n"},
+      {"11 headerless sets", Headerless(), 352,
+       unknown + "     4bit - 16color (  16/4096 )      11 sets" + abnormal + "\n\n"},
+      {"headerless and shorter than a set", Headerless(), 20,
+       unknown + "     4bit - 16color (  16/4096 )       0 sets"
+                 "\n    Abnormal file size ( real:20  ideal:0 )\n\n"},
+      {"headerless 65,536 bytes past v2.24", Headerless(), 65856,
+       unknown + "     4bit - 16color (  16/4096 )      2058 sets" + abnormal + "\n\n"},
+      {"empty file", {}, 0,
+       unknown + "     4bit - 16color (  16/4096 )       0 sets\n\n"},
+      {"12-bit 16x3", GsPalette(12, 16, 3), 128,
+       gs + "     4bit - 16color (  16/4096 )       3 sets\n\n"},
+      {"24-bit 256x1", GsPalette(24, 256, 1), 800,
+       gs + "     8bit -256color ( 256/16M  )       1 sets\n\n"},
+      {"24-bit 256x10", GsPalette(24, 256, 10), 7712,
+       gs + "     8bit -256color ( 256/16M  )      10 sets\n\n"},
+      {"13 bits a colour take 3 bytes", GsPalette(13, 16, 1), 64,
+       gs + "     4bit - 16color (  16/4096 )       1 sets"
+            "\n    Abnormal file size ( real:64  ideal:80 )\n\n"},
+      {"0 bits a colour", GsPalette(0, 16, 1), 80,
+       gs + "     0bit - 16color (  16/16M  )       1 sets" + abnormal + "\n\n"},
+      {"no sets", GsPalette(12, 16, 0), 32,
+       gs + "     4bit - 16color (  16/4096 )       0 sets\n\n"},
+      {"11 sets", GsPalette(12, 16, 11), 384,
+       gs + "     4bit - 16color (  16/4096 )      11 sets" + abnormal + "\n\n"},
+      {"255 colours", GsPalette(12, 255, 1), 542,
+       gs + "     4bit -255color ( 255/4096 )       1 sets" + abnormal + "\n\n"},
+      {"widest header", GsPalette(24, 65535, 65535), 100,
+       gs + "     8bit -65535color ( 65535/16M  )      65535 sets" + abnormal +
+           "\n    Abnormal file size ( real:100  ideal:12884508707 )\n\n"},
+      {"a cell", {cell.begin(), cell.end()}, 36, " This file is not KiSS's PALLET.\n"},
+  };
+  for (const PaletteCase& c : cases) {
+    EXPECT_EQ(c.expected, CheckPaletteFile(c.header, c.fileSize)) << c.label;
+  }
+}
+
+TEST(PaletteCheckTest, ShortKissFileAfterHeaderlessOneSeesOnlyItsOwnBytes) {
+  // The headerless file fills 12 bits, 16 colours and 10 sets in; the short
+  // KiSS/GS file after it must not inherit them.
+  const std::vector<std::uint8_t> headerless(320, 0x0F);
+  const std::vector<std::uint8_t> shortPalette = {'K', 'i', 'S', 'S', 0x10, 12, 0, 0};
+  ScopedOutputCapture capture;
+  for (const auto* bytes : {&headerless, &shortPalette}) {
+    auto file = File::FromMemory(*bytes);
+    ASSERT_NE(file, nullptr);
+    CheckPaletteFile(*file, static_cast<std::int64_t>(bytes->size()));
+  }
+  EXPECT_EQ(
+      "TYPE : KiSS v2.24 based\n     4bit - 16color (  16/4096 )      10 sets\n\n"
+      "TYPE : KiSS/GS based\n     4bit -  0color (   0/4096 )       0 sets\n    Abnormal data value."
+      "\n    Abnormal file size ( real:8  ideal:32 )\n\n",
+      capture.text());
+}
+
+}  // namespace
+}  // namespace kiss::inspect
