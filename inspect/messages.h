@@ -1,8 +1,8 @@
 // Every text the inspector prints, letter for letter (the odd spellings are
 // part of what users and scripts see and stay as they are).
 //
-// The numbers of the size line are computed at 64 bits and printed in full,
-// so their conversions are %lld; the text they print is unchanged.
+// File sizes, ideal sizes and set counts are computed at 64 bits and printed
+// in full, so their conversions are %lld; the text they print is the same.
 #ifndef KISS_INSPECT_MESSAGES_H_
 #define KISS_INSPECT_MESSAGES_H_
 
