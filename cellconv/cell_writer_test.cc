@@ -106,11 +106,9 @@ TEST(CellWriterTest, ShortRowStoreKeepsWhatWasWritten) {
   };
   const Case cases[] = {
       // The top row is the second stored row, from position 3.
-      {{4, 5, 6}, 8, {}},
-      {{4, 5, 6, 1}, 8, {1}},
-      {{4, 5, 6, 1, 2}, 8, {1, 2}},
-      {{4, 5, 6, 1, 2}, 4, {0x12}},  // the pair (1, 2) is complete
-      {{4, 5, 6, 1}, 4, {}},         // the pair (1, ?) is not
+      {{4, 5, 6}, 8, {}},           {{4, 5, 6, 1}, 8, {1}},
+      {{4, 5, 6, 1, 2}, 8, {1, 2}}, {{4, 5, 6, 1, 2}, 4, {0x12}},  // the pair (1, 2) is complete
+      {{4, 5, 6, 1}, 4, {}},                                       // the pair (1, ?) is not
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", store of " << c.store.size());
@@ -171,8 +169,8 @@ TEST(CellWriterTest, BoxOf100x50PictureIsStoredBottomUpAndWrittenTopDown) {
   Extracted extracted = Extract(BuildBmp(MakeBmp8(100, 50, pixels)), box, 0, dir / "a.tmp");
   ASSERT_EQ(extracted.rowStore.size(), 100u);
   for (int x = 0; x < 10; ++x) {
-    EXPECT_EQ(extracted.rowStore[x], Pattern(10 + x, 14));       // stored row 0: picture row 14
-    EXPECT_EQ(extracted.rowStore[90 + x], Pattern(10 + x, 5));   // stored row 9: picture row 5
+    EXPECT_EQ(extracted.rowStore[x], Pattern(10 + x, 14));      // stored row 0: picture row 14
+    EXPECT_EQ(extracted.rowStore[90 + x], Pattern(10 + x, 5));  // stored row 9: picture row 5
   }
 
   const std::string cellPath = dir / "a.cel";
@@ -189,13 +187,13 @@ TEST(CellWriterTest, BoxOf100x50PictureIsStoredBottomUpAndWrittenTopDown) {
 TEST(CellWriterTest, BackgroundAndZeroAreExchanged) {
   // 4 bits, background 5: 5 becomes 0, 0 becomes 5, the rest stays. The
   // odd width leaves a padding nibble of 15 beside the box.
-  auto spec = MakeBmp4(3, 2, {5, 0, 7, 0, 5, 15});
-  spec.paddingByte = 0xFF;
+  auto picture = MakeBmp4(3, 2, {5, 0, 7, 0, 5, 15});
+  picture.paddingByte = 0xFF;
   ScopedTempDir dir;
-  Extracted extracted = Extract(BuildBmp(spec), Box(0, 0, 2, 1), 5, dir / "b.tmp");
+  Extracted extracted = Extract(BuildBmp(picture), Box(0, 0, 2, 1), 5, dir / "b.tmp");
   EXPECT_EQ(extracted.rowStore, (Bytes{5, 0, 15, 0, 5, 7}));
   // Background 0: pixels pass unchanged.
-  EXPECT_EQ(Extract(BuildBmp(spec), Box(0, 0, 2, 1), 0, dir / "c.tmp").rowStore,
+  EXPECT_EQ(Extract(BuildBmp(picture), Box(0, 0, 2, 1), 0, dir / "c.tmp").rowStore,
             (Bytes{0, 5, 15, 5, 0, 7}));
 }
 

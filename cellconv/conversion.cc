@@ -19,9 +19,12 @@ constexpr int kExitFailure = 255;  // the value -1 as an exit status
 
 const char* OutputModeLabel(std::int16_t outputMode) {
   switch (outputMode) {
-    case 2: return kLabelV224;
-    case 8: return kLabelGs8;
-    default: return kLabelGs4;
+    case 2:
+      return kLabelV224;
+    case 8:
+      return kLabelGs8;
+    default:
+      return kLabelGs4;
   }
 }
 

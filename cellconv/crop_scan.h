@@ -27,8 +27,8 @@ struct CropBox {
 
 // What the scans take besides the pixel data.
 struct ScanInput {
-  std::uint16_t width = 0;   // bitmapWidth, at most 4096
-  std::int16_t height = 0;   // bitmapHeight; 0 or less: no rows
+  std::uint16_t width = 0;  // bitmapWidth, at most 4096
+  std::int16_t height = 0;  // bitmapHeight; 0 or less: no rows
   std::int16_t backgroundIndex = 0;
   bool fixCorner = false;
   std::int16_t outputMode = 4;

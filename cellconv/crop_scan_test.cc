@@ -28,10 +28,10 @@ struct ScanResult {
 // Scans the built picture as the run does: headers, seek to the pixel data,
 // scan. A marker byte after the file shows where the scan stopped reading
 // (a truncated picture keeps its cut: no marker is appended).
-ScanResult Scan(const BmpSpec& spec, std::int16_t background, bool fixCorner = false,
+ScanResult Scan(const BmpSpec& picture, std::int16_t background, bool fixCorner = false,
                 std::int16_t outputMode = 4) {
-  std::vector<std::uint8_t> bytes = BuildBmp(spec);
-  if (!spec.truncateTo) bytes.push_back(kMarker);
+  std::vector<std::uint8_t> bytes = BuildBmp(picture);
+  if (!picture.truncateTo) bytes.push_back(kMarker);
   auto file = File::FromMemory(bytes);
   BitmapInfo info;
   EXPECT_TRUE(ReadBitmapHeaders(*file, info));
@@ -70,11 +70,11 @@ TEST(CropScanTest, SinglePixelAnywhereGivesA1x1Box) {
     SCOPED_TRACE(::testing::Message() << c.bits << "-bit pixel at " << c.x << "," << c.y);
     std::vector<std::uint8_t> pixels = FilledPixels(20, 10, 3);
     SetPixel(pixels, 20, c.x, c.y, 7);
-    const BmpSpec spec = c.bits == 8 ? MakeBmp8(20, 10, pixels) : MakeBmp4(20, 10, pixels);
-    const ScanResult plain = Scan(spec, 3);
+    const BmpSpec picture = c.bits == 8 ? MakeBmp8(20, 10, pixels) : MakeBmp4(20, 10, pixels);
+    const ScanResult plain = Scan(picture, 3);
     ExpectBox(plain.box, c.x, c.y, c.x, c.y, 0, 0);
     EXPECT_EQ(plain.nextByte, kMarker);  // exactly the rows, padding included
-    ExpectBox(Scan(spec, 3, /*fixCorner=*/true).box, c.x, c.y, c.x, c.y, c.x, c.y);
+    ExpectBox(Scan(picture, 3, /*fixCorner=*/true).box, c.x, c.y, c.x, c.y, c.x, c.y);
   }
 }
 
@@ -85,9 +85,9 @@ TEST(CropScanTest, PaddingPositionsNeverCount) {
     SCOPED_TRACE(bits);
     std::vector<std::uint8_t> pixels = FilledPixels(5, 3, 0);
     SetPixel(pixels, 5, 1, 1, 2);
-    BmpSpec spec = bits == 8 ? MakeBmp8(5, 3, pixels) : MakeBmp4(5, 3, pixels);
-    spec.paddingByte = 0xFF;
-    const ScanResult result = Scan(spec, 0);
+    BmpSpec picture = bits == 8 ? MakeBmp8(5, 3, pixels) : MakeBmp4(5, 3, pixels);
+    picture.paddingByte = 0xFF;
+    const ScanResult result = Scan(picture, 0);
     ExpectBox(result.box, 1, 1, 1, 1, 0, 0);
     EXPECT_EQ(result.nextByte, kMarker);
   }
@@ -96,9 +96,9 @@ TEST(CropScanTest, PaddingPositionsNeverCount) {
 TEST(CropScanTest, OddWidthFourBitLastColumnCounts) {
   std::vector<std::uint8_t> pixels = FilledPixels(7, 2, 0);
   SetPixel(pixels, 7, 6, 0, 9);  // high nibble of the row's fourth byte
-  BmpSpec spec = MakeBmp4(7, 2, pixels);
-  spec.paddingByte = 0xEE;
-  ExpectBox(Scan(spec, 0).box, 6, 0, 6, 0, 0, 0);
+  BmpSpec picture = MakeBmp4(7, 2, pixels);
+  picture.paddingByte = 0xEE;
+  ExpectBox(Scan(picture, 0).box, 6, 0, 6, 0, 0, 0);
 }
 
 TEST(CropScanTest, FixCornerModesOnColumns5To9Rows7To12) {
@@ -106,11 +106,11 @@ TEST(CropScanTest, FixCornerModesOnColumns5To9Rows7To12) {
   for (int y = 7; y <= 12; ++y) {
     for (int x = 5; x <= 9; ++x) SetPixel(pixels, 16, x, y, 1);
   }
-  const BmpSpec spec = MakeBmp4(16, 16, pixels);
-  ExpectBox(Scan(spec, 0, true, 2).box, 0, 0, 9, 12, 0, 0);
-  ExpectBox(Scan(spec, 0, true, 4).box, 5, 7, 9, 12, 5, 7);
-  ExpectBox(Scan(spec, 0, false, 2).box, 5, 7, 9, 12, 0, 0);
-  ExpectBox(Scan(spec, 0, false, 4).box, 5, 7, 9, 12, 0, 0);
+  const BmpSpec picture = MakeBmp4(16, 16, pixels);
+  ExpectBox(Scan(picture, 0, true, 2).box, 0, 0, 9, 12, 0, 0);
+  ExpectBox(Scan(picture, 0, true, 4).box, 5, 7, 9, 12, 5, 7);
+  ExpectBox(Scan(picture, 0, false, 2).box, 5, 7, 9, 12, 0, 0);
+  ExpectBox(Scan(picture, 0, false, 4).box, 5, 7, 9, 12, 0, 0);
 }
 
 TEST(CropScanTest, MissingPixelDataReadsAsTheHighestIndex) {
@@ -118,20 +118,20 @@ TEST(CropScanTest, MissingPixelDataReadsAsTheHighestIndex) {
   // (rows 1 and 0) lie beyond the end of the file.
   for (const int bits : {8, 4}) {
     SCOPED_TRACE(bits);
-    BmpSpec spec = bits == 8 ? MakeBmp8(4, 4, FilledPixels(4, 4, 0))
-                             : MakeBmp4(4, 4, FilledPixels(4, 4, 0));
-    const std::size_t full = BuildBmp(spec).size();
-    spec.truncateTo = full - 2 * 4;  // both depths store 4 bytes a row here
-    ExpectBox(Scan(spec, 0).box, 0, 0, 3, 1, 0, 0);
+    BmpSpec picture =
+        bits == 8 ? MakeBmp8(4, 4, FilledPixels(4, 4, 0)) : MakeBmp4(4, 4, FilledPixels(4, 4, 0));
+    const std::size_t full = BuildBmp(picture).size();
+    picture.truncateTo = full - 2 * 4;  // both depths store 4 bytes a row here
+    ExpectBox(Scan(picture, 0).box, 0, 0, 3, 1, 0, 0);
     // With the highest index as background the missing rows are background.
     const std::int16_t highest = bits == 8 ? 255 : 15;
-    ExpectBox(Scan(spec, highest).box, 0, 2, 3, 3, 0, 0);  // the stored zeros differ
+    ExpectBox(Scan(picture, highest).box, 0, 2, 3, 3, 0, 0);  // the stored zeros differ
   }
 }
 
 TEST(CropScanTest, NoDifferingPixelKeepsTheStartValues) {
-  const BmpSpec spec = MakeBmp4(6, 3, FilledPixels(6, 3, 4));
-  const CropBox box = Scan(spec, 4).box;
+  const BmpSpec picture = MakeBmp4(6, 3, FilledPixels(6, 3, 4));
+  const CropBox box = Scan(picture, 4).box;
   EXPECT_EQ(box.left, 32767);
   EXPECT_EQ(box.top, 32767);
   EXPECT_EQ(box.right, 0);
@@ -140,7 +140,7 @@ TEST(CropScanTest, NoDifferingPixelKeepsTheStartValues) {
   EXPECT_EQ(box.height, -32766);
   EXPECT_FALSE(HasPixels(box));
   // /F in OutputMode 2 forces the corner: a 1 x 1 box at (0, 0).
-  ExpectBox(Scan(spec, 4, true, 2).box, 0, 0, 0, 0, 0, 0);
+  ExpectBox(Scan(picture, 4, true, 2).box, 0, 0, 0, 0, 0, 0);
 
   // No rows at all: nothing is read.
   BmpSpec topDown = MakeBmp8(3, -2, FilledPixels(3, 2, 1));

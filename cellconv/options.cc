@@ -31,7 +31,8 @@ std::int16_t ReadBackgroundValue(std::string_view text) {
   std::int64_t value = negative ? -magnitude : magnitude;
   if (value > kLimit - 1) value = kLimit - 1;
   if (value < -kLimit) value = -kLimit;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFF));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFF));
 }
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
@@ -40,13 +41,25 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (!arg.empty() && (arg[0] == '/' || arg[0] == '-')) {
       if (arg.size() < 2) continue;  // a lone '/' or '-'
       switch (static_cast<char>(arg[1] | 0x20)) {
-        case '2': line.settings.outputMode = 2; break;
+        case '2':
+          line.settings.outputMode = 2;
+          break;
         // /8 chooses the KiSS/GS cell too; the picture's depth decides its bits.
-        case '4': case '8': line.settings.outputMode = 4; break;
-        case 'c': line.settings.backgroundIndex = ReadBackgroundValue(arg.substr(2)); break;
-        case 'f': line.settings.fixCorner = true; break;
-        case 'i': line.settings.info = true; break;
-        default: break;
+        case '4':
+        case '8':
+          line.settings.outputMode = 4;
+          break;
+        case 'c':
+          line.settings.backgroundIndex = ReadBackgroundValue(arg.substr(2));
+          break;
+        case 'f':
+          line.settings.fixCorner = true;
+          break;
+        case 'i':
+          line.settings.info = true;
+          break;
+        default:
+          break;
       }
       continue;
     }

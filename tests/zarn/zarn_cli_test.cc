@@ -84,7 +84,7 @@ TEST(ZarnCliTest, UsageWithoutFileArgument) {
 TEST(ZarnCliTest, MissingSourceIsNotFound) {
   ScopedTempDir dir;
   ASSERT_EQ(::mkdir((dir / "doll.bmp").c_str(), 0755), 0);  // directories are no files
-  WriteFile(dir / ".BMP", BuildBmp(SmallDoll()));            // nor hidden files
+  WriteFile(dir / ".BMP", BuildBmp(SmallDoll()));           // nor hidden files
   for (const char* arg : {"doll", ""}) {
     const auto r = RunZarn(dir, {arg});
     EXPECT_EQ(r.out, std::string("File '") + (*arg ? "doll" : "") + ".BMP' not found.\n") << r;
@@ -161,7 +161,9 @@ TEST(ZarnCliTest, InfoAndFixCornerReports) {
   const Case cases[] = {
       {{"/I", "pic"}, bitmapReport + Heading(kGs8, 0, false) + cellReport + kComplete, 0, 0},
       {{"pic", "-i", "/f"},
-       bitmapReport + Heading(kGs8, 0, false) + cellReport + "     OFST ( 2, 1 )\n" + kComplete, 2, 1},
+       bitmapReport + Heading(kGs8, 0, false) + cellReport + "     OFST ( 2, 1 )\n" + kComplete,
+       2,
+       1},
       {{"/F", "pic"}, Heading(kGs8, 0) + kComplete, 2, 1},
   };
   for (const Case& c : cases) {
@@ -192,16 +194,28 @@ TEST(ZarnCliTest, RefusedPicturesLeaveAnEmptyRowStore) {
     std::string out;
   };
   const Case cases[] = {
-      {"not a BMP", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       {"pic"}, std::string("Not BMP File error\n") + kAbort},
-      {"header cut", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"pic"},
+      {"not a BMP",
+       Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {"pic"},
+       std::string("Not BMP File error\n") + kAbort},
+      {"header cut",
+       Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {"pic"},
        std::string("File read error\n") + kAbort},
-      {"true colour with /I", BuildBmp(trueColour), {"/I", "pic"},
+      {"true colour with /I",
+       BuildBmp(trueColour),
+       {"/I", "pic"},
        "\n\n--- BMP file information ---\n filename = PIC.BMP\n"
        "   Width       = 2\n   Height      = 2\n   Pixel size  = 24 bit ( True colors )\n"
-       "   Windows 3.0 RGB type Bitmap data.\n\nNot supported type error\n" + std::string(kAbort)},
-      {"compressed", BuildBmp(compressed), {"pic"}, std::string("Not supported type error\n") + kAbort},
-      {"width 65535", BuildBmp(wide), {"pic"},
+       "   Windows 3.0 RGB type Bitmap data.\n\nNot supported type error\n" +
+           std::string(kAbort)},
+      {"compressed",
+       BuildBmp(compressed),
+       {"pic"},
+       std::string("Not supported type error\n") + kAbort},
+      {"width 65535",
+       BuildBmp(wide),
+       {"pic"},
        std::string(" The width of source file is too big.\n") + kAbort},
   };
   for (const Case& c : cases) {
@@ -224,17 +238,21 @@ TEST(ZarnCliTest, BackgroundIndexIsTestedAgainstTheColourCount) {
   };
   const std::string outOfRange = " Background color out of range error.\n";
   const Case cases[] = {
-      {4, "/C16", "\n --- pre scaning bitmap.\n Distination.CEL file is KiSS/GS : 4bit/pix. 16 color type.\n" +
-                      outOfRange + kAbort},
-      {8, "/C-1", "\n --- pre scaning bitmap.\n Distination.CEL file is KiSS/GS : 8bit/pix. 256 color type.\n" +
-                      outOfRange + kAbort},
+      {4, "/C16",
+       "\n --- pre scaning bitmap.\n Distination.CEL file is KiSS/GS : 4bit/pix. 16 color type.\n" +
+           outOfRange + kAbort},
+      {8, "/C-1",
+       "\n --- pre scaning bitmap.\n Distination.CEL file is KiSS/GS : 8bit/pix. 256 color "
+       "type.\n" +
+           outOfRange + kAbort},
       {8, "/C16", Heading(kGs8, 16) + kWarning + kComplete},
       {4, "/C65551", Heading(kGs4, 15) + kComplete},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bits << " bits " << c.option);
     ScopedTempDir dir;
-    WriteFile(dir / "pic.bmp", BuildBmp(c.bits == 4 ? MakeBmp4(3, 2, pixels) : MakeBmp8(3, 2, pixels)));
+    WriteFile(dir / "pic.bmp",
+              BuildBmp(c.bits == 4 ? MakeBmp4(3, 2, pixels) : MakeBmp8(3, 2, pixels)));
     const auto r = RunZarn(dir, {c.option, "pic"});
     if (c.out.find(outOfRange) != std::string::npos) {
       ExpectAbortWithEmptyRowStore(dir, r, c.out);
@@ -305,17 +323,18 @@ TEST(ZarnCliTest, SourceWidthLimit) {
       std::vector<std::uint8_t> pixels = FilledPixels(width, 2, 0);
       SetPixel(pixels, width, 4095, 0, 3);
       ScopedTempDir dir;
-      WriteFile(dir / "pic.bmp", BuildBmp(bits == 4 ? MakeBmp4(width, 2, pixels)
-                                                    : MakeBmp8(width, 2, pixels)));
+      WriteFile(dir / "pic.bmp",
+                BuildBmp(bits == 4 ? MakeBmp4(width, 2, pixels) : MakeBmp8(width, 2, pixels)));
       const auto r = RunZarn(dir, {"/F", "pic"});
       if (width == 4097) {
-        ExpectAbortWithEmptyRowStore(dir, r,
-                                     std::string(" The width of source file is too big.\n") + kAbort);
+        ExpectAbortWithEmptyRowStore(
+            dir, r, std::string(" The width of source file is too big.\n") + kAbort);
         continue;
       }
       EXPECT_EQ(r.out, Heading(bits == 4 ? kGs4 : kGs8, 0) + kComplete) << r;
-      EXPECT_EQ(ReadFile(dir / "pic.CEL"),
-                Concat(GsHeader(bits, 1, 1, 4095, 0), {static_cast<std::uint8_t>(bits == 4 ? 0x30 : 3)}));
+      EXPECT_EQ(
+          ReadFile(dir / "pic.CEL"),
+          Concat(GsHeader(bits, 1, 1, 4095, 0), {static_cast<std::uint8_t>(bits == 4 ? 0x30 : 3)}));
     }
   }
 }
@@ -337,25 +356,33 @@ TEST(ZarnCliTest, CornerWarningLooksAtTheBottomLeftPixel) {
 TEST(ZarnCliTest, EmptyBoxStopsTheRun) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpSpec picture;
     Names args;
     std::string out;
   };
   const Case cases[] = {
-      {"top-down", MakeBmp8(3, -2, FilledPixels(3, 2, 4)), {"pic"},
+      {"top-down",
+       MakeBmp8(3, -2, FilledPixels(3, 2, 4)),
+       {"pic"},
        Heading(kGs8, 0) + kWarning + " Top-down bitmap is not supported.\n" + kAbort},
       // No pixel data at all: the corner reads as 255 (high nibble 15).
-      {"width 0", MakeBmp8(0, 3, {}), {"pic"},
+      {"width 0",
+       MakeBmp8(0, 3, {}),
+       {"pic"},
        Heading(kGs8, 0) + kWarning + " The source bitmap is empty.\n" + kAbort},
-      {"height 0", MakeBmp4(4, 0, {}), {"/F", "/2", "pic"},
+      {"height 0",
+       MakeBmp4(4, 0, {}),
+       {"/F", "/2", "pic"},
        Heading(kV224, 0) + kWarning + " The source bitmap is empty.\n" + kAbort},
-      {"all background", MakeBmp4(4, 3, FilledPixels(4, 3, 7)), {"/C7", "/F", "pic"},
+      {"all background",
+       MakeBmp4(4, 3, FilledPixels(4, 3, 7)),
+       {"/C7", "/F", "pic"},
        Heading(kGs4, 7) + " No pixel differs from the background color.\n" + kAbort},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    WriteFile(dir / "pic.bmp", BuildBmp(c.spec));
+    WriteFile(dir / "pic.bmp", BuildBmp(c.picture));
     ExpectAbortWithEmptyRowStore(dir, RunZarn(dir, c.args), c.out);
   }
   // /F in the v2.24 form keeps the top-left corner: a 1 x 1 cell of index 0.

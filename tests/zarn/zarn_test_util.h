@@ -23,8 +23,8 @@ inline ::kiss::testing::RunResult RunZarn(const ::kiss::testing::ScopedTempDir& 
 // form as the destination line names it; `preScan` is false under /I.
 inline std::string Heading(const std::string& label, int background, bool preScan = true) {
   return std::string(preScan ? "\n --- pre scaning bitmap.\n" : "") +
-         " Distination.CEL file is KiSS" + label + " color type.\n" +
-         " Bakcground color is " + std::to_string(background) + "\n";
+         " Distination.CEL file is KiSS" + label + " color type.\n" + " Bakcground color is " +
+         std::to_string(background) + "\n";
 }
 
 inline constexpr char kGs4[] = "/GS : 4bit/pix. 16";
