@@ -133,6 +133,6 @@ if compgen -G '*.TMP' >/dev/null; then
 fi
 
 heading "Files made"
-ls -l
+ls -l -- *.bmp *.KCF *.CEL
 echo
-echo "Demo complete: 2 palettes and ${#doll[@]}+1 cells, checked by tesh without a warning."
+echo "Demo complete: 2 palettes and $((${#doll[@]} + 1)) cells, checked by tesh without a warning."
