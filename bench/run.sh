@@ -54,7 +54,7 @@ if [ "$quick" = 1 ]; then
   sizes="256x256 512x512"
   counts="100 1000"
 else
-  runs=${runs:-5}
+  runs=${runs:-7}
   sizes="1024x1024 2048x2048 4096x4096 4096x8192 4096x16384"
   counts="100 1000 10000"
 fi
@@ -105,6 +105,7 @@ done
 echo
 echo "TESH *.* in a directory of N small cells and palettes (3 in 5 cells of both forms, 2 in 5 palettes); bound: opening every file and reading its first 32 bytes."
 echo
+tesh_row='BEGIN { printf "| %s | %.1f | %.0f | %.1f | %.2f |\n", label, t, n / (t / 1000), w, t / w }'
 echo "| N | TESH ms | files/s | plain walk ms | TESH/walk |"
 echo "|---:|---:|---:|---:|---:|"
 for count in $counts; do
@@ -122,7 +123,13 @@ for count in $counts; do
   read -r tesh_ms _ _ _ <<<"$out"
   out=$("$tools/bench_run" --runs "$runs" --cwd "$dir" -- "$tools/bench_bound" walk .)
   read -r walk_ms _ _ _ <<<"$out"
-  awk -v n="$count" -v t="$tesh_ms" -v w="$walk_ms" 'BEGIN {
-    printf "| %d | %.1f | %.0f | %.1f | %.2f |\n", n, t, n / (t / 1000), w, t / w
-  }'
+  awk -v n="$count" -v label="$count" -v t="$tesh_ms" -v w="$walk_ms" "$tesh_row"
+  last=$count
 done
+# The same largest directory named in the pattern, from its parent: every
+# match is then opened through a directory name that the pattern upper-cased.
+out=$("$tools/bench_run" --runs "$runs" --cwd "$work" -- "$tesh" "t$last/*.*")
+read -r tesh_ms _ _ _ <<<"$out"
+out=$("$tools/bench_run" --runs "$runs" --cwd "$work" -- "$tools/bench_bound" walk "t$last")
+read -r walk_ms _ _ _ <<<"$out"
+awk -v n="$last" -v label="$last, pattern t$last/*.*" -v t="$tesh_ms" -v w="$walk_ms" "$tesh_row"
