@@ -23,10 +23,10 @@ struct Outcome {
 
 class ReadSourceSetTest : public ::testing::Test {
  protected:
-  // Writes `spec` as NAME.BMP in the scratch directory and reads it.
-  Outcome Read(const BmpSpec& spec, std::int16_t setNumber, const std::string& name = "PIC") {
+  // Writes `bmp` as NAME.BMP in the scratch directory and reads it.
+  Outcome Read(const BmpSpec& bmp, std::int16_t setNumber, const std::string& name = "PIC") {
     const std::string path = dir_ / (name + ".BMP");
-    kiss::testing::WriteFile(path, kiss::testing::BuildBmp(spec));
+    kiss::testing::WriteFile(path, kiss::testing::BuildBmp(bmp));
     ScopedOutputCapture capture;
     const int result = ReadSourceSet(state_, path, setNumber);
     return {result, capture.text()};

@@ -26,8 +26,8 @@ using kiss::testing::ScopedTempDir;
 
 class QuimTest : public ::testing::Test {
  protected:
-  void Picture(const std::string& name, const BmpSpec& spec) {
-    kiss::testing::WriteFile(dir_ / name, kiss::testing::BuildBmp(spec));
+  void Picture(const std::string& name, const BmpSpec& bmp) {
+    kiss::testing::WriteFile(dir_ / name, kiss::testing::BuildBmp(bmp));
   }
   RunResult Run(const std::vector<std::string>& args, const std::string& input,
                 kiss::testing::RunOptions options = {}) {
@@ -224,14 +224,16 @@ TEST_F(QuimTest, MissingAndRejectedPicturesKeepThePromptNumber) {
   Picture("p16.bmp", MakeBmp4(1, 1, {0}));
   Picture("p256.bmp", MakeBmp8(1, 1, {0}));
   ASSERT_EQ(::mkdir((dir_ / "dir.bmp").c_str(), 0755), 0);
-  const RunResult r = Run({}, "out\np24\np16\ndir\np256\nmissing.bmp\n\n");
+  const RunResult r = Run({}, "out\np24\np16\ndir\np256\nmissing.bmp\np2?\n\n");
   EXPECT_EQ(r.exitStatus, 0) << r;
   EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P24.BMP", "True") +
                        "Not supported type error\n" + SourcePrompt(0) + Report("P16.BMP") +
                        ModeLine(16, kMode12) + SourcePrompt(1) + NotFound("DIR.BMP") +
                        SourcePrompt(1) + Report("P256.BMP", "256") +
                        " Not same color. Source file must be 16 color.\n" + SourcePrompt(1) +
-                       NotFound("MISSING.BMP") + SourcePrompt(1) + Summary("OUT.KCF", 1));
+                       NotFound("MISSING.BMP") + SourcePrompt(1) +
+                       // A typed wildcard names no file, though it matches p24.bmp.
+                       NotFound("P2?.BMP") + SourcePrompt(1) + Summary("OUT.KCF", 1));
   EXPECT_EQ(ReadFile(dir_ / "OUT.KCF").size(), 64u);
 }
 
