@@ -152,8 +152,7 @@ int RunProgram(std::span<const std::string_view> args) {
   run.cellPath = JoinName(line.drive, line.directory, line.baseName, ".CEL");
   run.rowStorePath = JoinName(line.drive, line.directory, line.baseName, ".TMP");
 
-  SearchRecord found;
-  if (!FindFirstMatch(run.sourcePath, found)) {
+  if (!OrdinaryFileExists(run.sourcePath)) {
     PrintF(kNotFoundFormat, run.sourcePath.c_str());
     return kExitFailure;
   }

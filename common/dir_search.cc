@@ -86,6 +86,15 @@ bool FindFirstMatch(std::string_view pattern, SearchRecord& record) {
   return FindNextMatch(record);
 }
 
+bool OrdinaryFileExists(std::string_view name) {
+  const std::string_view finalComponent = name.substr(DirectoryPartLength(name));
+  SearchRecord record;
+  for (bool found = FindFirstMatch(name, record); found; found = FindNextMatch(record)) {
+    if (EqualsIgnoringCase(record.name, finalComponent)) return true;
+  }
+  return false;
+}
+
 bool FindNextMatch(SearchRecord& record) {
   if (record.next >= record.matches.size()) return false;
   record.name = record.matches[record.next].name;

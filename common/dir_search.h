@@ -47,6 +47,11 @@ bool FindFirstMatch(std::string_view pattern, SearchRecord& record);
 // Moves `record` to the next match. Returns false when there is none.
 bool FindNextMatch(SearchRecord& record);
 
+// The converters' existence test: true when an ordinary file of exactly
+// `name` exists, letters compared without regard to case. Wildcards in the
+// name are plain characters here, so a typed "*" names no file.
+bool OrdinaryFileExists(std::string_view name);
+
 // True when the stored name `name` matches the final component `pattern`.
 bool MatchesPattern(std::string_view pattern, std::string_view name);
 

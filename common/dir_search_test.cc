@@ -117,5 +117,16 @@ TEST(DirectorySearchTest, SearchesTheCurrentDirectoryWithoutADirectoryPart) {
   EXPECT_EQ((std::vector<std::string>{"here.kcf"}), names);
 }
 
+TEST(OrdinaryFileExistsTest, WildcardsArePlainCharacters) {
+  ScopedTempDir dir;
+  WriteFile(dir / "p24.bmp", "x");
+  EXPECT_TRUE(OrdinaryFileExists(dir.path() + "/P24.BMP"));
+  EXPECT_FALSE(OrdinaryFileExists(dir.path() + "/P2?.BMP"));
+  EXPECT_FALSE(OrdinaryFileExists(dir.path() + "/*.BMP"));
+  WriteFile(dir / "*.BMP", "x");
+  EXPECT_TRUE(OrdinaryFileExists(dir.path() + "/*.bmp"));
+  EXPECT_FALSE(OrdinaryFileExists(dir.path() + "/.hidden"));
+}
+
 }  // namespace
 }  // namespace kiss

@@ -25,16 +25,6 @@ std::string BuildName(std::string_view line, std::string_view extension) {
   return JoinName(parts.drive, parts.directory, parts.baseName, extension);
 }
 
-bool NameExists(const std::string& name) {
-  const std::string_view finalComponent =
-      std::string_view(name).substr(DirectoryPartLength(name));
-  SearchRecord record;
-  for (bool found = FindFirstMatch(name, record); found; found = FindNextMatch(record)) {
-    if (EqualsIgnoringCase(record.name, finalComponent)) return true;
-  }
-  return false;
-}
-
 int RunPaletteConverter(std::span<const std::string_view> args) {
   const Options options = ParseCommandLine(args);
   if (options.badOption) return Abort();
@@ -51,7 +41,7 @@ int RunPaletteConverter(std::span<const std::string_view> args) {
     Print(kDestinationPrompt);
     if (!ReadLine(line)) return Abort();
     destinationName = BuildName(line, ".KCF");
-    if (NameExists(destinationName)) {
+    if (OrdinaryFileExists(destinationName)) {
       PrintF(kOverwriteQuestion, destinationName.c_str());
       if (AskYesNo() != kAnswerYes) return Abort();
     }
@@ -62,7 +52,7 @@ int RunPaletteConverter(std::span<const std::string_view> args) {
     PrintF(kSourcePrompt, setCount);
     if (!ReadLine(line) || line.empty()) break;
     const std::string sourceName = BuildName(line, ".BMP");
-    if (!NameExists(sourceName)) {
+    if (!OrdinaryFileExists(sourceName)) {
       PrintF(kSourceNotFound, sourceName.c_str());
       continue;
     }

@@ -17,10 +17,6 @@ inline constexpr int kExitFailed = 255;
 // Never fails; an empty line gives the extension alone.
 std::string BuildName(std::string_view line, std::string_view extension);
 
-// True when an ordinary file of exactly that name exists (letters compared
-// without regard to case); a name with wildcards matches only itself.
-bool NameExists(const std::string& name);
-
 // Runs the whole program with the arguments after the program name, reading
 // standard input and printing to standard output. Returns kExitWritten when
 // the palette file was written, kExitFailed in every other case.

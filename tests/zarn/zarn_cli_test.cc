@@ -93,6 +93,17 @@ TEST(ZarnCliTest, MissingSourceIsNotFound) {
   EXPECT_EQ(ListDir(dir.path()), (Names{".BMP", "doll.bmp"}));
 }
 
+TEST(ZarnCliTest, WildcardsInTheFileArgumentNameNoFile) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.bmp", BuildBmp(SmallDoll()));
+  for (const char* arg : {"*", "d?ll"}) {
+    const auto r = RunZarn(dir, {arg});
+    EXPECT_EQ(r.out, std::string("File '") + arg + ".BMP' not found.\n") << r;
+    EXPECT_EQ(r.exitStatus, 255);
+  }
+  EXPECT_EQ(ListDir(dir.path()), (Names{"doll.bmp"}));
+}
+
 TEST(ZarnCliTest, TypedExtensionIsReplacedAndCaseIgnored) {
   ScopedTempDir dir;
   WriteFile(dir / "doll.bmp", BuildBmp(SmallDoll()));
