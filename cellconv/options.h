@@ -30,12 +30,6 @@ struct CommandLine {
   std::string baseName;
 };
 
-// Reads the value of /Cn the way strtol reads a decimal number into a 32-bit
-// long: leading white space skipped, an optional sign, digits up to the first
-// non-digit (none give 0), a value beyond the 32-bit range held at the
-// nearest limit. Returns the low 16 bits of that number as a signed value.
-std::int16_t ReadBackgroundValue(std::string_view text);
-
 // Examines the arguments after the program name, first to last. An argument
 // starting with '/' or '-' is an option decided by its next character alone
 // (case ignored; unknown letters and a lone '/' or '-' are ignored); any

@@ -1,5 +1,7 @@
 #include "palconv/options.h"
 
+#include "common/option_value.h"
+
 namespace kiss::palconv {
 namespace {
 
@@ -9,29 +11,7 @@ char FoldedAt(std::string_view text, std::size_t index) {
   return static_cast<char>(c | 0x20);
 }
 
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 }  // namespace
-
-std::int16_t ParseIndexValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsWhiteSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  // Arithmetic modulo 2^16 keeps exactly the low 16 bits of the value,
-  // however many digits there are.
-  std::uint16_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(text[i] - '0'));
-  }
-  if (negative) value = static_cast<std::uint16_t>(0u - value);
-  return static_cast<std::int16_t>(value);
-}
 
 Options ParseCommandLine(std::span<const std::string_view> args) {
   Options options;
@@ -46,7 +26,7 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
           options.testState = TestState::TEST_AND_CREATE;
           options.backgroundIndex = 0;
         } else {
-          options.backgroundIndex = ParseIndexValue(arg.substr(2));
+          options.backgroundIndex = ReadIndexValue(arg.substr(2));
         }
         break;
       case 't':

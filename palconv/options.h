@@ -30,11 +30,6 @@ struct Options {
 // too) sets `badOption` and the remaining arguments are still examined.
 Options ParseCommandLine(std::span<const std::string_view> args);
 
-// The number of a /Cn option: leading white space skipped, an optional sign,
-// decimal digits up to the first non-digit (none gives 0), and of that value
-// the low 16 bits as a signed number.
-std::int16_t ParseIndexValue(std::string_view text);
-
 }  // namespace kiss::palconv
 
 #endif  // KISS_PALCONV_OPTIONS_H_

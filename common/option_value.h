@@ -1,0 +1,19 @@
+// The number written after an option letter, as in /C12.
+#ifndef KISS_COMMON_OPTION_VALUE_H_
+#define KISS_COMMON_OPTION_VALUE_H_
+
+#include <cstdint>
+#include <string_view>
+
+namespace kiss {
+
+// Reads a colour index the way strtol reads a decimal number into a 32-bit
+// long: leading white space skipped, an optional sign, digits up to the first
+// non-digit (none give 0), a value beyond the 32-bit range held at the
+// nearest limit. Returns the low 16 bits of that number as a signed value, so
+// 65551 gives 15 and 32768 gives -32768. Never fails.
+std::int16_t ReadIndexValue(std::string_view text);
+
+}  // namespace kiss
+
+#endif  // KISS_COMMON_OPTION_VALUE_H_
