@@ -123,6 +123,18 @@ class PtyRun {
     return now.c_lflag;
   }
   tcflag_t InitialLocalFlags() const { return initial_.c_lflag; }
+
+  // The question is on screen a moment before its keys are read raw: waits
+  // up to 10 s for echo and line editing to go off, so that a key typed now
+  // is read as an answer and not thrown away as typed ahead.
+  bool WaitForRawMode() {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while ((LocalFlags() & (ICANON | ECHO)) != 0) {
+      if (Clock::now() >= deadline) return false;
+      ReadFor(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
   pid_t pid() const { return pid_; }
 
  private:
@@ -173,9 +185,9 @@ TEST_F(QuimTerminalTest, KeysTypedAheadAreDiscardedAndAnswersAreNotEchoed) {
   // The y after the name is typed before the question exists.
   run.Type("doll\ny");
   run.WaitFor(OnTerminal(Overwrite("DOLL.KCF")));
+  ASSERT_TRUE(run.WaitForRawMode()) << "keys are read raw, without echo";
   EXPECT_EQ(run.OutputWithin(std::chrono::milliseconds(300)), "");
   EXPECT_TRUE(run.Running()) << "a key typed ahead answered the question";
-  EXPECT_EQ(run.LocalFlags() & kCanonicalEcho, 0u) << "keys are read raw, without echo";
 
   run.Type("x7\r\n");
   EXPECT_EQ(run.OutputWithin(std::chrono::milliseconds(300)), "") << "other keys were echoed";
@@ -198,6 +210,7 @@ TEST_F(QuimTerminalTest, AnswerNoRestoresTheTerminalAndAborts) {
   run.WaitFor(kDestinationPrompt.substr(2));
   run.Type("doll\n");
   run.WaitFor(OnTerminal(Overwrite("DOLL.KCF")));
+  ASSERT_TRUE(run.WaitForRawMode());
   run.Type("N");
   EXPECT_EQ(run.WaitFor(OnTerminal(kAbort + kUsage)), "");
   const int status = run.Wait();
@@ -223,7 +236,7 @@ TEST_F(QuimTerminalTest, SignalWhileWaitingRestoresTheTerminal) {
     run.WaitFor(kDestinationPrompt.substr(2));
     run.Type("doll\n");
     run.WaitFor(OnTerminal(Overwrite("DOLL.KCF")));
-    ASSERT_EQ(run.LocalFlags() & kCanonicalEcho, 0u);
+    ASSERT_TRUE(run.WaitForRawMode());
     if (c.typed) {
       run.Type(std::string(1, static_cast<char>(run.InitialLocalFlags() & ISIG ? 0x03 : 0)));
     } else {
