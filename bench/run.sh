@@ -7,7 +7,8 @@
 # It builds zarn, tesh and the bench helpers (in $KISS_BUILD_DIR, default
 # build/, configured as scripts/test.sh does), makes its inputs in a fresh
 # temporary directory that is removed at the end, and quotes the median of
-# several runs for every figure, each after one untimed warm-up run.
+# several runs for every figure, each after one untimed warm-up run; each
+# program and its bound run in turn.
 # --quick uses small inputs and two runs; CTest runs it once with
 # --no-build and the tool paths given (--zarn, --tesh, --tools DIR), only to
 # show that the benchmark works. Nothing here asserts a time.
@@ -54,7 +55,7 @@ if [ "$quick" = 1 ]; then
   sizes="256x256 512x512"
   counts="100 1000"
 else
-  runs=${runs:-7}
+  runs=${runs:-11}
   sizes="1024x1024 2048x2048 4096x4096 4096x8192 4096x16384"
   counts="100 1000 10000"
 fi
@@ -79,10 +80,11 @@ for depth in 8 4; do
     # when the helper fails.
     out=$("$tools/bench_make_inputs" picture "$dir/PIC.BMP" "$width" "$height" "$depth" "$background")
     read -r _ _ box_w box_h <<<"$out"
-    out=$("$tools/bench_run" --runs "$runs" --cwd "$dir" -- "$zarn" "/C$background" PIC)
-    read -r zarn_ms _ _ zarn_rss <<<"$out"
-    out=$("$tools/bench_run" --runs "$runs" -- "$tools/bench_bound" read-twice "$dir/PIC.BMP")
-    read -r bound_ms _ _ _ <<<"$out"
+    # The program and its bound run in turn, so that both see the machine
+    # in the same state.
+    out=$("$tools/bench_run" --runs "$runs" --cwd "$dir" -- "$zarn" "/C$background" PIC \
+          --and "$tools/bench_bound" read-twice PIC.BMP)
+    { read -r zarn_ms _ _ zarn_rss; read -r bound_ms _ _ _; } <<<"$out"
     # The run must have made the whole cell and removed its row store.
     if [ "$depth" = 8 ]; then row_bytes=$box_w; else row_bytes=$(( (box_w + 1) / 2 )); fi
     want=$(( 32 + row_bytes * box_h ))
@@ -119,17 +121,13 @@ for count in $counts; do
     echo "bench/run.sh: tesh reported $headings of $count files, or warned" >&2
     exit 1
   fi
-  out=$("$tools/bench_run" --runs "$runs" --cwd "$dir" -- "$tesh" '*.*')
-  read -r tesh_ms _ _ _ <<<"$out"
-  out=$("$tools/bench_run" --runs "$runs" --cwd "$dir" -- "$tools/bench_bound" walk .)
-  read -r walk_ms _ _ _ <<<"$out"
+  out=$("$tools/bench_run" --runs "$runs" --cwd "$dir" -- "$tesh" '*.*' --and "$tools/bench_bound" walk .)
+  { read -r tesh_ms _ _ _; read -r walk_ms _ _ _; } <<<"$out"
   awk -v n="$count" -v label="$count" -v t="$tesh_ms" -v w="$walk_ms" "$tesh_row"
   last=$count
 done
 # The same largest directory named in the pattern, from its parent: every
 # match is then opened through a directory name that the pattern upper-cased.
-out=$("$tools/bench_run" --runs "$runs" --cwd "$work" -- "$tesh" "t$last/*.*")
-read -r tesh_ms _ _ _ <<<"$out"
-out=$("$tools/bench_run" --runs "$runs" --cwd "$work" -- "$tools/bench_bound" walk "t$last")
-read -r walk_ms _ _ _ <<<"$out"
+out=$("$tools/bench_run" --runs "$runs" --cwd "$work" -- "$tesh" "t$last/*.*" --and "$tools/bench_bound" walk "t$last")
+{ read -r tesh_ms _ _ _; read -r walk_ms _ _ _; } <<<"$out"
 awk -v n="$last" -v label="$last, pattern t$last/*.*" -v t="$tesh_ms" -v w="$walk_ms" "$tesh_row"

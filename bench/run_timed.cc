@@ -1,16 +1,20 @@
 // bench_run: runs a command several times and reports its median wall time
 // and the peak resident set of the child.
 //
-//   bench_run [--runs N] [--cwd DIR] -- PROGRAM [ARGS...]
+//   bench_run [--runs N] [--cwd DIR] -- PROGRAM [ARGS...] [--and PROGRAM [ARGS...]]
 //
-// One untimed run comes first, so that the program, its libraries and its
-// input are in the page cache. Each timed run is a fork/exec of PROGRAM with
+// With --and, the two commands run in turn (A, B, A, B, ...), so that a
+// machine that slows down or speeds up for a while affects both alike and
+// their ratio stays meaningful; one line is printed for each.
+//
+// One untimed run of each command comes first, so that the program, its
+// libraries and its input are in the page cache. Each timed run is a fork/exec of PROGRAM with
 // standard output and standard error sent to /dev/null, timed from the fork
 // to the return of wait4. The child must exit with status 0, else the
 // measurement is refused (a benchmark of a failing run means nothing).
 //
-// Prints one line: "MEDIAN_MS MIN_MS MAX_MS PEAK_RSS_KIB", the peak being
-// the largest ru_maxrss that wait4 reported over the timed runs.
+// Prints per command one line "MEDIAN_MS MIN_MS MAX_MS PEAK_RSS_KIB", the
+// peak being the largest ru_maxrss that wait4 reported over its timed runs.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -75,7 +79,7 @@ Sample RunOnce(const std::string& cwd, std::vector<char*>& argv) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: bench_run [--runs N] [--cwd DIR] -- PROGRAM [ARGS...]\n");
+  std::fprintf(stderr, "usage: bench_run [--runs N] [--cwd DIR] -- PROGRAM [ARGS...] [--and PROGRAM [ARGS...]]\n");
   return 2;
 }
 
@@ -102,21 +106,38 @@ int main(int argc, char** argv) {
     }
   }
   if (i >= argc) return Usage();
-  std::vector<char*> childArgv(argv + i, argv + argc);
-  childArgv.push_back(nullptr);
-
-  if (!RunOnce(cwd, childArgv).ok) return 1;  // warms the page cache
-  std::vector<double> times;
-  long peak = 0;
-  for (int run = 0; run < runs; ++run) {
-    const Sample sample = RunOnce(cwd, childArgv);
-    if (!sample.ok) return 1;
-    times.push_back(sample.ms);
-    peak = std::max(peak, sample.maxRssKib);
+  std::vector<std::vector<char*>> commands(1);
+  for (; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--and" && commands.size() == 1) {
+      commands.emplace_back();
+      continue;
+    }
+    commands.back().push_back(argv[i]);
   }
-  std::sort(times.begin(), times.end());
-  const std::size_t n = times.size();
-  const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-  std::printf("%.2f %.2f %.2f %ld\n", median, times.front(), times.back(), peak);
+  for (auto& command : commands) {
+    if (command.empty()) return Usage();
+    command.push_back(nullptr);
+  }
+
+  for (auto& command : commands) {
+    if (!RunOnce(cwd, command).ok) return 1;  // warms the page cache
+  }
+  std::vector<std::vector<double>> times(commands.size());
+  std::vector<long> peaks(commands.size(), 0);
+  for (int run = 0; run < runs; ++run) {
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+      const Sample sample = RunOnce(cwd, commands[c]);
+      if (!sample.ok) return 1;
+      times[c].push_back(sample.ms);
+      peaks[c] = std::max(peaks[c], sample.maxRssKib);
+    }
+  }
+  for (std::size_t c = 0; c < commands.size(); ++c) {
+    std::vector<double>& t = times[c];
+    std::sort(t.begin(), t.end());
+    const std::size_t n = t.size();
+    const double median = n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    std::printf("%.2f %.2f %.2f %ld\n", median, t.front(), t.back(), peaks[c]);
+  }
   return 0;
 }
