@@ -30,8 +30,8 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   PutU16(out, value >> 16);
 }
 
-std::size_t RowBytes(const PictureSpec& spec) {
-  const std::size_t bits = static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.bitCount);
+std::size_t RowBytes(const Picture& picture) {
+  const std::size_t bits = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.bitCount);
   return (bits + 31) / 32 * 4;
 }
 
@@ -69,19 +69,19 @@ std::vector<std::uint8_t> CellPixels(int width, int height, unsigned bitsPerPixe
 
 }  // namespace
 
-Box BoxFor(const PictureSpec& spec) {
-  const int shorter = std::min(spec.width, spec.height);
+Box BoxFor(const Picture& picture) {
+  const int shorter = std::min(picture.width, picture.height);
   const int side = std::clamp(shorter * 5 / 16, 1, kMaxBoxSide);
-  return {(spec.width - side) / 2, (spec.height - side) / 2, side, side};
+  return {(picture.width - side) / 2, (picture.height - side) / 2, side, side};
 }
 
-std::uint8_t PixelAt(const PictureSpec& spec, const Box& box, int x, int y) {
+std::uint8_t PixelAt(const Picture& picture, const Box& box, int x, int y) {
   if (x < box.left || x >= box.left + box.width || y < box.top || y >= box.top + box.height) {
-    return spec.background;
+    return picture.background;
   }
-  const int colors = 1 << spec.bitCount;
+  const int colors = 1 << picture.bitCount;
   int value = (x * 3 + y * 5) % colors;
-  if (value == spec.background) value = (value + 1) % colors;
+  if (value == picture.background) value = (value + 1) % colors;
   return static_cast<std::uint8_t>(value);
 }
 
@@ -97,11 +97,11 @@ std::vector<std::uint8_t> PaletteRgb(int bitCount) {
   return rgb;
 }
 
-bool WritePicture(const std::string& path, const PictureSpec& spec) {
-  const std::size_t rowBytes = RowBytes(spec);
-  const std::uint32_t entries = 1u << spec.bitCount;
+bool WritePicture(const std::string& path, const Picture& picture) {
+  const std::size_t rowBytes = RowBytes(picture);
+  const std::uint32_t entries = 1u << picture.bitCount;
   const std::uint32_t pixelOffset = kFileHeaderBytes + kInfoHeaderBytes + entries * 4;
-  const std::uint64_t imageBytes = static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(spec.height);
+  const std::uint64_t imageBytes = static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(picture.height);
 
   std::vector<std::uint8_t> head;
   head.push_back('B');
@@ -110,17 +110,17 @@ bool WritePicture(const std::string& path, const PictureSpec& spec) {
   PutU32(head, 0);  // two reserved words
   PutU32(head, pixelOffset);
   PutU32(head, kInfoHeaderBytes);
-  PutU32(head, static_cast<std::uint32_t>(spec.width));
-  PutU32(head, static_cast<std::uint32_t>(spec.height));
+  PutU32(head, static_cast<std::uint32_t>(picture.width));
+  PutU32(head, static_cast<std::uint32_t>(picture.height));
   PutU16(head, 1);
-  PutU16(head, static_cast<std::uint32_t>(spec.bitCount));
+  PutU16(head, static_cast<std::uint32_t>(picture.bitCount));
   PutU32(head, 0);  // no compression
   PutU32(head, static_cast<std::uint32_t>(imageBytes));
   PutU32(head, kPixelsPerMetre);
   PutU32(head, kPixelsPerMetre);
   PutU32(head, 0);  // colours used: the full table
   PutU32(head, 0);
-  const std::vector<std::uint8_t> rgb = PaletteRgb(spec.bitCount);
+  const std::vector<std::uint8_t> rgb = PaletteRgb(picture.bitCount);
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
     head.push_back(rgb[i + 2]);
     head.push_back(rgb[i + 1]);
@@ -132,25 +132,25 @@ bool WritePicture(const std::string& path, const PictureSpec& spec) {
   if (!file) return false;
   if (std::fwrite(head.data(), 1, head.size(), file.get()) != head.size()) return false;
 
-  const Box box = BoxFor(spec);
+  const Box box = BoxFor(picture);
   std::vector<std::uint8_t> row(rowBytes);
   std::vector<std::uint8_t> backgroundRow(rowBytes, 0);
-  for (int x = 0; x < spec.width; ++x) {
-    if (spec.bitCount == 8) {
-      backgroundRow[static_cast<std::size_t>(x)] = spec.background;
+  for (int x = 0; x < picture.width; ++x) {
+    if (picture.bitCount == 8) {
+      backgroundRow[static_cast<std::size_t>(x)] = picture.background;
     } else {
       backgroundRow[static_cast<std::size_t>(x / 2)] |=
-          static_cast<std::uint8_t>((x & 1) ? spec.background : spec.background << 4);
+          static_cast<std::uint8_t>((x & 1) ? picture.background : picture.background << 4);
     }
   }
   // Rows bottom-up: the first stored row is the bottom row of the picture.
-  for (int y = spec.height - 1; y >= 0; --y) {
+  for (int y = picture.height - 1; y >= 0; --y) {
     const std::vector<std::uint8_t>* out = &backgroundRow;
     if (y >= box.top && y < box.top + box.height) {
       row = backgroundRow;
       for (int x = box.left; x < box.left + box.width; ++x) {
-        const std::uint8_t value = PixelAt(spec, box, x, y);
-        if (spec.bitCount == 8) {
+        const std::uint8_t value = PixelAt(picture, box, x, y);
+        if (picture.bitCount == 8) {
           row[static_cast<std::size_t>(x)] = value;
         } else {
           std::uint8_t& byte = row[static_cast<std::size_t>(x / 2)];

@@ -22,7 +22,7 @@ struct Box {
   int height = 0;
 };
 
-struct PictureSpec {
+struct Picture {
   int width = 1;
   int height = 1;
   int bitCount = 8;  // 4 or 8
@@ -31,11 +31,11 @@ struct PictureSpec {
 
 // The box of a picture: a square of min(1280, 5/16 of the shorter side)
 // pixels (at least 1), centred.
-Box BoxFor(const PictureSpec& spec);
+Box BoxFor(const Picture& picture);
 
 // The colour index of pixel (x, y), row 0 at the top: the background outside
 // the box; inside, a pattern of the other indices, 0 included.
-std::uint8_t PixelAt(const PictureSpec& spec, const Box& box, int x, int y);
+std::uint8_t PixelAt(const Picture& picture, const Box& box, int x, int y);
 
 // The colour table written: 16 or 256 entries {red, green, blue}.
 std::vector<std::uint8_t> PaletteRgb(int bitCount);
@@ -43,7 +43,7 @@ std::vector<std::uint8_t> PaletteRgb(int bitCount);
 // Writes the picture as an uncompressed Windows BMP (40-byte info header,
 // full colour table, rows bottom-up, padding bytes 0), one row in memory at a
 // time. Returns false when the file cannot be written completely.
-bool WritePicture(const std::string& path, const PictureSpec& spec);
+bool WritePicture(const std::string& path, const Picture& picture);
 
 // Writes `count` small files into the existing directory `dir`: KiSS/GS cells
 // of 4 and 8 bits per pixel, v2.24 cells, KiSS/GS palettes and headerless

@@ -27,23 +27,23 @@ TEST(WritePictureTest, MatchesTheTestBuilder) {
   ScopedTempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bitCount));
-    PictureSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.bitCount = c.bitCount;
-    spec.background = static_cast<std::uint8_t>(c.background);
-    const Box box = BoxFor(spec);
+    Picture picture;
+    picture.width = c.width;
+    picture.height = c.height;
+    picture.bitCount = c.bitCount;
+    picture.background = static_cast<std::uint8_t>(c.background);
+    const Box box = BoxFor(picture);
 
     kiss::testing::BmpSpec expected = c.bitCount == 8 ? kiss::testing::MakeBmp8(c.width, c.height, {})
                                                       : kiss::testing::MakeBmp4(c.width, c.height, {});
     for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) expected.pixels.push_back(PixelAt(spec, box, x, y));
+      for (int x = 0; x < c.width; ++x) expected.pixels.push_back(PixelAt(picture, box, x, y));
     }
     const std::vector<std::uint8_t> rgb = PaletteRgb(c.bitCount);
     for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) expected.palette.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
 
     const std::string path = dir / "PIC.BMP";
-    ASSERT_TRUE(WritePicture(path, spec));
+    ASSERT_TRUE(WritePicture(path, picture));
     EXPECT_EQ(ReadFile(path), kiss::testing::BuildBmp(expected));
   }
 }
@@ -51,24 +51,24 @@ TEST(WritePictureTest, MatchesTheTestBuilder) {
 // The box is centred, at most 1280 square, and its edge pixels all differ
 // from the background, so a crop finds exactly the box.
 TEST(WritePictureTest, BoxEdgesDifferFromTheBackground) {
-  PictureSpec spec;
-  spec.width = 4096;
-  spec.height = 16384;
-  spec.bitCount = 4;
-  spec.background = 7;
-  const Box box = BoxFor(spec);
+  Picture picture;
+  picture.width = 4096;
+  picture.height = 16384;
+  picture.bitCount = 4;
+  picture.background = 7;
+  const Box box = BoxFor(picture);
   EXPECT_EQ(box.width, 1280);
   EXPECT_EQ(box.height, 1280);
   EXPECT_EQ(box.left, (4096 - 1280) / 2);
   EXPECT_EQ(box.top, (16384 - 1280) / 2);
   for (int i = 0; i < box.width; ++i) {
-    EXPECT_NE(PixelAt(spec, box, box.left + i, box.top), 7);
-    EXPECT_NE(PixelAt(spec, box, box.left + i, box.top + box.height - 1), 7);
-    EXPECT_NE(PixelAt(spec, box, box.left, box.top + i), 7);
-    EXPECT_NE(PixelAt(spec, box, box.left + box.width - 1, box.top + i), 7);
+    EXPECT_NE(PixelAt(picture, box, box.left + i, box.top), 7);
+    EXPECT_NE(PixelAt(picture, box, box.left + i, box.top + box.height - 1), 7);
+    EXPECT_NE(PixelAt(picture, box, box.left, box.top + i), 7);
+    EXPECT_NE(PixelAt(picture, box, box.left + box.width - 1, box.top + i), 7);
   }
-  EXPECT_EQ(PixelAt(spec, box, box.left - 1, box.top), 7);
-  EXPECT_EQ(PixelAt(spec, box, box.left, box.top + box.height), 7);
+  EXPECT_EQ(PixelAt(picture, box, box.left - 1, box.top), 7);
+  EXPECT_EQ(PixelAt(picture, box, box.left, box.top + box.height), 7);
 }
 
 // Every small file is as long as its header says, so the inspector's

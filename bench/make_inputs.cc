@@ -32,23 +32,23 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string_view command = argv[1];
   if (command == "picture" && argc == 7) {
-    kiss::bench::PictureSpec spec;
+    kiss::bench::Picture picture;
     int background = 0;
-    if (!ParseInt(argv[3], spec.width) || !ParseInt(argv[4], spec.height) || !ParseInt(argv[5], spec.bitCount) ||
+    if (!ParseInt(argv[3], picture.width) || !ParseInt(argv[4], picture.height) || !ParseInt(argv[5], picture.bitCount) ||
         !ParseInt(argv[6], background)) {
       return Usage();
     }
-    if ((spec.bitCount != 4 && spec.bitCount != 8) || spec.width < 1 || spec.height < 1 || background < 0 ||
-        background >= (1 << spec.bitCount)) {
+    if ((picture.bitCount != 4 && picture.bitCount != 8) || picture.width < 1 || picture.height < 1 || background < 0 ||
+        background >= (1 << picture.bitCount)) {
       std::fprintf(stderr, "bench_make_inputs: unsupported picture\n");
       return 2;
     }
-    spec.background = static_cast<std::uint8_t>(background);
-    if (!kiss::bench::WritePicture(argv[2], spec)) {
+    picture.background = static_cast<std::uint8_t>(background);
+    if (!kiss::bench::WritePicture(argv[2], picture)) {
       std::fprintf(stderr, "bench_make_inputs: cannot write %s\n", argv[2]);
       return 1;
     }
-    const kiss::bench::Box box = kiss::bench::BoxFor(spec);
+    const kiss::bench::Box box = kiss::bench::BoxFor(picture);
     std::printf("%d %d %d %d\n", box.left, box.top, box.width, box.height);
     return 0;
   }
