@@ -1,5 +1,6 @@
 #include "cellconv/crop_scan.h"
 
+#include <cstring>
 #include <vector>
 
 namespace kiss::cellconv {
@@ -49,8 +50,19 @@ CropBox Scan(File& source, const ScanInput& input, std::uint16_t colorCount) {
   const int background = input.backgroundIndex;
 
   std::int16_t left = kStartLow, top = kStartLow, right = 0, bottom = 0;
+  // A row of nothing but background, as whole bytes: the first W pixels of a
+  // row are its first W (or W / 2) bytes, plus a high nibble for odd 4-bit W.
+  const bool fourBit = colorCount == 16;
+  const bool canCompare = background >= 0 && background < colorCount;
+  const auto backgroundByte = static_cast<std::uint8_t>(fourBit ? background * 0x11 : background);
+  const std::size_t wholeBytes = fourBit ? static_cast<std::size_t>(width) / 2 : static_cast<std::size_t>(width);
+  const std::vector<std::uint8_t> backgroundRow(wholeBytes, backgroundByte);
   for (int y = input.height - 1; y >= 0; --y) {
     ReadPixelBytes(source, row.data(), rowBytes);
+    if (canCompare && (wholeBytes == 0 || std::memcmp(row.data(), backgroundRow.data(), wholeBytes) == 0) &&
+        (!fourBit || (width & 1) == 0 || (row[wholeBytes] >> 4) == background)) {
+      continue;
+    }
     // The first and last differing pixel within the width decide the row;
     // everything between them cannot move the box.
     int first = 0;
