@@ -96,8 +96,6 @@ File::~File() {
 }
 
 std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
-  const std::string path = ResolveHostPath(name);
-  if (path.empty()) return nullptr;
   int flags = O_RDONLY;
   const char* streamMode = "rb";
   if (mode == Mode::kCreate) {
@@ -108,21 +106,36 @@ std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
     streamMode = "w+b";
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  // A name without '\\' that opens for reading as it stands is the exact
+  // match of every component, which is what the lookup would find first.
+  int fd = -1;
+  if (mode == Mode::kRead && !name.empty() && name.find('\\') == std::string_view::npos) {
+    fd = ::open(std::string(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) {
+    const std::string path = ResolveHostPath(name);
+    if (path.empty()) return nullptr;
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return nullptr;
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return nullptr;
   }
-  const int fdFlags = ::fcntl(fd, F_GETFL);
-  if (fdFlags >= 0) ::fcntl(fd, F_SETFL, fdFlags & ~O_NONBLOCK);
+  // Clears O_NONBLOCK; no other flag that F_SETFL changes is ever set here.
+  ::fcntl(fd, F_SETFL, 0);
   std::FILE* stream = ::fdopen(fd, streamMode);
   if (stream == nullptr) {
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<File>(new File(stream, nullptr));
+  std::unique_ptr<File> file(new File(stream, nullptr));
+  file->readOnly_ = mode == Mode::kRead;
+  // A buffer of our own spares the stream library its own fstat.
+  file->buffer_ = std::make_unique<char[]>(kBufferBytes);
+  std::setvbuf(stream, file->buffer_.get(), _IOFBF, kBufferBytes);
+  return file;
 }
 
 std::unique_ptr<File> File::FromMemory(std::span<const std::uint8_t> bytes) {
@@ -175,7 +188,7 @@ bool File::Close() {
   if (closed_) return closeResult_;
   closed_ = true;
   bool ok = !writeFailed_;
-  if (std::fflush(stream_) != 0) ok = false;
+  if (!readOnly_ && std::fflush(stream_) != 0) ok = false;
   if (std::ferror(stream_)) ok = false;
   if (std::fclose(stream_) != 0) ok = false;
   stream_ = nullptr;

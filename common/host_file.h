@@ -77,6 +77,9 @@ class File {
   bool writeFailed_ = false;
   bool closed_ = false;
   bool closeResult_ = true;
+  bool readOnly_ = false;
+  static constexpr std::size_t kBufferBytes = 4096;
+  std::unique_ptr<char[]> buffer_;  // the stream's buffer; outlives the stream
 };
 
 // Deletes the file `name`. Returns false when it could not be deleted.
