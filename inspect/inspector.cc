@@ -75,7 +75,12 @@ int RunInspector(const std::vector<std::string>& args) {
   // instead would lose a directory longer than 65 characters and would put
   // a "c:" drive, which is plain text on this host, in front of the names
   // that the search found with it.
-  const std::string directoryPrefix = path.substr(0, DirectoryPartLength(path));
+  std::string directoryPrefix = path.substr(0, DirectoryPartLength(path));
+  if (!directoryPrefix.empty()) {
+    // Looked up once, as the search looked it up, not again for every match.
+    directoryPrefix = ResolveHostPath(directoryPrefix);
+    if (directoryPrefix.empty() || directoryPrefix.back() != '/') directoryPrefix += '/';
+  }
   do {
     const MatchName cut = CutMatchName(record.name);
     const bool isCell = EqualsIgnoringCase(cut.extension, ".CEL");
