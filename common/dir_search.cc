@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "common/file_names.h"
 #include "common/host_file.h"
 
@@ -20,8 +22,9 @@ bool MatchPart(std::string_view pattern, std::string_view name) {
   // reachable[j]: the pattern so far can consume exactly the first j bytes.
   std::vector<char> reachable(name.size() + 1, 0);
   reachable[0] = 1;
+  std::vector<char> next(name.size() + 1, 0);
   for (char p : pattern) {
-    std::vector<char> next(name.size() + 1, 0);
+    std::fill(next.begin(), next.end(), 0);
     for (std::size_t j = 0; j <= name.size(); ++j) {
       if (!reachable[j]) continue;
       if (p == '*') {
@@ -34,7 +37,7 @@ bool MatchPart(std::string_view pattern, std::string_view name) {
       }
       if (p == '?' || UpperAscii(p) == UpperAscii(name[j])) next[j + 1] = 1;
     }
-    reachable = std::move(next);
+    reachable.swap(next);
   }
   return reachable[name.size()] != 0;
 }
