@@ -1,0 +1,209 @@
+// Fuzzes the bitmap reader and a whole cell conversion with the input as a
+// picture.
+//
+// First the input, as an in-memory file, goes through ReadBitmapHeaders and
+// CheckBitmapSupport, whose messages, fields and stream position are checked
+// against the header bytes. Then it is written as F.BMP into the scratch
+// directory and converted by zarn's run entry with options taken from its
+// last two bytes (which stay part of the picture): the run ends with status
+// 0 and "\n[ COMPLETE ]\n" and a cell of exactly the size its header implies
+// and no row store, or with status 255 and "\n[ ABORT ]\n", an empty row
+// store and no cell.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cellconv/conversion.h"
+#include "common/console.h"
+#include "common/host_file.h"
+#include "formats/bitmap.h"
+#include "formats/cell.h"
+#include "fuzz/fuzz_util.h"
+
+namespace {
+
+using kiss::fuzz::EndsWith;
+
+std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint32_t byte = at + i < bytes.size() ? bytes[at + i] : 0;
+    value |= byte << (8 * i);
+  }
+  return value;
+}
+
+// The headers as the reader must see them, and the pixel bytes it hands out.
+void CheckHeaders(std::span<const std::uint8_t> input) {
+  auto file = kiss::File::FromMemory(input);
+  KISS_FUZZ_CHECK(file != nullptr, "FromMemory failed");
+  kiss::BitmapInfo info;
+  kiss::ScopedOutputCapture capture;
+  const bool read = kiss::ReadBitmapHeaders(*file, info);
+  const std::uint16_t headerSize = static_cast<std::uint16_t>(Le32(input, 14) & 0xFFFF);
+  const bool signature = input.size() >= 2 && input[0] == 'B' && input[1] == 'M';
+  std::size_t needed = 18;
+  if (headerSize == 12) needed = 26;
+  if (headerSize == 40) needed = 54;
+  if (input.size() < 14 || (signature && input.size() < needed)) {
+    KISS_FUZZ_CHECK(!read && capture.text() == "File read error\n", "short header accepted");
+    return;
+  }
+  if (!signature) {
+    KISS_FUZZ_CHECK(!read && capture.text() == "Not BMP File error\n", "missing BM accepted");
+    return;
+  }
+  KISS_FUZZ_CHECK(read && capture.text().empty(), "readable headers refused");
+  KISS_FUZZ_CHECK(info.pixelOffset == Le32(input, 10), "pixel offset");
+  if (headerSize == 12) {
+    KISS_FUZZ_CHECK(info.kind == kiss::HeaderKind::OS2, "OS/2 kind");
+  } else if (headerSize == 40) {
+    KISS_FUZZ_CHECK(info.kind == (Le32(input, 30) == 0 ? kiss::HeaderKind::WINDOWS_RGB
+                                                        : kiss::HeaderKind::RLE),
+                    "Windows kind");
+  } else {
+    KISS_FUZZ_CHECK(info.kind == kiss::HeaderKind::UNKNOWN && info.bitmapWidth == 0 &&
+                        info.bitmapHeight == 0 && info.bitCount == 0,
+                    "unknown header fields");
+  }
+  const std::uint16_t expectedColors = info.bitCount == 4 ? 16 : info.bitCount == 8 ? 256 : 0;
+  KISS_FUZZ_CHECK(info.colorCount == expectedColors, "colour count");
+  // The stream stands right after the info header.
+  const int next = file->ReadByte();
+  KISS_FUZZ_CHECK(next == (needed < input.size() ? input[needed] : kiss::File::kEndOfFile),
+                  "stream position after the headers");
+
+  const bool supported = kiss::CheckBitmapSupport(info);
+  const bool usable = info.colorCount != 0 && (info.kind == kiss::HeaderKind::WINDOWS_RGB ||
+                                               info.kind == kiss::HeaderKind::OS2);
+  KISS_FUZZ_CHECK(supported == usable, "support decision");
+  KISS_FUZZ_CHECK(capture.text() == (supported ? "" : "Not supported type error\n"),
+                  "support message");
+  if (!supported) return;
+
+  // The first pixel row: the file's bytes from the pixel offset, 0xFF past
+  // its end.
+  const std::uint32_t rowBytes = kiss::BitmapRowBytes(info.bitmapWidth, info.colorCount);
+  std::vector<std::uint8_t> row(rowBytes);
+  if (!file->Seek(info.pixelOffset)) return;
+  kiss::ReadPixelBytes(*file, row.data(), row.size());
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const std::uint64_t at = std::uint64_t{info.pixelOffset} + i;
+    const std::uint8_t expected = at < input.size() ? input[at] : kiss::kMissingByte;
+    KISS_FUZZ_CHECK(row[i] == expected, "pixel bytes");
+  }
+}
+
+// Options for the conversion from the last two input bytes.
+std::vector<std::string> PickOptions(std::span<const std::uint8_t> input) {
+  std::vector<std::string> options;
+  if (input.empty()) return options;
+  const std::uint8_t last = input.back();
+  const std::uint8_t value = input.size() >= 2 ? input[input.size() - 2] : 0;
+  static const char* const kModes[] = {"", "/2", "/4", "-8"};
+  if ((last & 3) != 0) options.push_back(kModes[last & 3]);
+  if (last & 4) options.push_back("/F");
+  if (last & 8) options.push_back("-i");
+  if (last & 16) {
+    // Mostly indices a 16-colour picture takes; sometimes any byte, a
+    // negative one or one beyond 255.
+    switch ((last >> 5) & 3) {
+      case 0: options.push_back("/C" + std::to_string(value & 15)); break;
+      case 1: options.push_back("/c" + std::to_string(value)); break;
+      case 2: options.push_back("/C-" + std::to_string(value)); break;
+      default: options.push_back("/C" + std::to_string(value + 250)); break;
+    }
+  }
+  return options;
+}
+
+void CheckCell(const std::vector<std::uint8_t>& cell, bool v224Asked) {
+  const bool gs = kiss::HasKissMagic(cell);
+  KISS_FUZZ_CHECK(gs || v224Asked, "a v2.24 cell nobody asked for");
+  std::uint32_t width = 0, height = 0, bits = 4, headerSize = 4;
+  if (gs) {
+    KISS_FUZZ_CHECK(cell.size() >= kiss::kCellHeaderSize, "cell shorter than its header");
+    const kiss::CellHeader header = kiss::DecodeCellHeader(cell);
+    KISS_FUZZ_CHECK(header.mark == kiss::kCellMark, "cell mark");
+    KISS_FUZZ_CHECK(header.bitsPerPixel == 4 || header.bitsPerPixel == 8, "bits per pixel");
+    width = header.width;
+    height = header.height;
+    bits = header.bitsPerPixel;
+    headerSize = kiss::kCellHeaderSize;
+  } else {
+    KISS_FUZZ_CHECK(cell.size() >= kiss::kCellHeaderV224Size, "v2.24 cell shorter than its header");
+    const kiss::CellHeaderV224 header = kiss::DecodeCellHeaderV224(cell);
+    width = header.width;
+    height = header.height;
+    KISS_FUZZ_CHECK(width <= 640 && height <= 400, "v2.24 size limit");
+  }
+  KISS_FUZZ_CHECK(width >= 1 && height >= 1 && width <= 1280 && height <= 1280, "cell size limit");
+  const std::uint32_t rowBytes = kiss::CellRowBytes(width, bits);
+  KISS_FUZZ_CHECK(cell.size() == headerSize + std::uint64_t{rowBytes} * height,
+                  "cell size differs from its header's ideal size");
+  if (bits == 4 && width % 2 == 1) {
+    for (std::uint32_t r = 0; r < height; ++r) {
+      KISS_FUZZ_CHECK((cell[headerSize + (r + 1) * rowBytes - 1] & 0x0F) == 0,
+                      "odd row ends in a low nibble other than 0");
+    }
+  }
+}
+
+void Convert(std::span<const std::uint8_t> input) {
+  // The program is given a relative name: a name that starts with '/' would
+  // be an option.
+  const std::string base = kiss::fuzz::ScratchDir() + "/F";
+  const std::string typed = kiss::fuzz::ProgramScratchDir() + "/F";
+  kiss::fuzz::RemoveEntry(base + ".CEL");
+  kiss::fuzz::RemoveEntry(base + ".TMP");
+  kiss::fuzz::WriteWholeFile(base + ".BMP", input);
+
+  std::vector<std::string> args = PickOptions(input);
+  bool v224Asked = false;
+  for (const std::string& option : args) {
+    if (option == "/2") v224Asked = true;
+    if (option == "/4" || option == "-8") v224Asked = false;
+  }
+  args.push_back(typed);
+  const std::vector<std::string_view> views(args.begin(), args.end());
+
+  std::string out;
+  int status;
+  {
+    kiss::ScopedOutputCapture capture;
+    status = kiss::cellconv::RunProgram(views);
+    out = capture.text();
+  }
+  // The output goes to standard error, so that a finding explains itself.
+  if (std::getenv("KISS_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "%s\n", out.c_str());
+  KISS_FUZZ_CHECK(status == 0 || status == 255, "exit status");
+  KISS_FUZZ_CHECK(out.find(" File convert error\n") == std::string::npos,
+                  "convert error without a disk fault");
+  const auto cell = kiss::fuzz::ReadWholeFile(base + ".CEL");
+  const auto rowStore = kiss::fuzz::ReadWholeFile(base + ".TMP");
+  if (status == 0) {
+    KISS_FUZZ_CHECK(EndsWith(out, "\n[ COMPLETE ]\n"), "status 0 without COMPLETE");
+    KISS_FUZZ_CHECK(cell.has_value(), "COMPLETE without a cell");
+    KISS_FUZZ_CHECK(!kiss::fuzz::EntryExists(base + ".TMP"), "row store left after COMPLETE");
+    CheckCell(*cell, v224Asked);
+  } else {
+    KISS_FUZZ_CHECK(EndsWith(out, "\n[ ABORT ]\n"), "status 255 without ABORT");
+    KISS_FUZZ_CHECK(out.find("[ COMPLETE ]") == std::string::npos, "COMPLETE and ABORT");
+    KISS_FUZZ_CHECK(!cell.has_value(), "a cell after a refused picture");
+    KISS_FUZZ_CHECK(rowStore.has_value() && rowStore->empty(), "no empty row store after ABORT");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> input(data, size);
+  CheckHeaders(input);
+  Convert(input);
+  return 0;
+}

@@ -1,0 +1,120 @@
+// Helpers shared by the fuzz targets: the scratch directory for the files a
+// target writes, whole-file reads and writes, and the check that stops the
+// run with a message when an invariant fails.
+#ifndef KISS_FUZZ_FUZZ_UTIL_H_
+#define KISS_FUZZ_FUZZ_UTIL_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace kiss::fuzz {
+
+// Stops the run (libFuzzer then keeps the input) when `condition` is false.
+#define KISS_FUZZ_CHECK(condition, what)                                        \
+  do {                                                                          \
+    if (!(condition)) {                                                         \
+      std::fprintf(stderr, "fuzz invariant failed: %s (%s) at %s:%d\n", (what), \
+                   #condition, __FILE__, __LINE__);                             \
+      std::abort();                                                             \
+    }                                                                           \
+  } while (0)
+
+// The names the programs build are cut at 80 characters with a directory of
+// at most 65, so a scratch directory must stay short enough for a base name
+// and an extension to follow it whole.
+inline constexpr std::size_t kMaxScratchLength = 60;
+
+// Returns the directory for the files of this target: $KISS_FUZZ_SCRATCH
+// (created when missing) when it is set and short enough, otherwise a fresh
+// directory from mkdtemp, removed again at exit. Stops the run when neither
+// can be had.
+inline const std::string& ScratchDir() {
+  static const std::string dir = [] {
+    const char* given = std::getenv("KISS_FUZZ_SCRATCH");
+    if (given != nullptr && *given != '\0') {
+      std::string path = std::filesystem::absolute(given).lexically_normal().string();
+      while (path.size() > 1 && path.back() == '/') path.pop_back();
+      std::error_code error;
+      std::filesystem::create_directories(path, error);
+      if (path.size() <= kMaxScratchLength && std::filesystem::is_directory(path)) return path;
+      std::fprintf(stderr, "KISS_FUZZ_SCRATCH unusable or longer than %zu characters: %s\n",
+                   kMaxScratchLength, path.c_str());
+    }
+    static char pattern[] = "/tmp/kiss_fuzz_XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    std::atexit([] {
+      std::error_code error;
+      std::filesystem::remove_all(pattern, error);
+    });
+    return std::string(pattern);
+  }();
+  return dir;
+}
+
+// ScratchDir() as the programs are to be given it: relative to the current
+// directory and starting with "./", since a name that starts with '/' or
+// '-' is an option on their command lines. Stops the run when it is too long
+// for the programs' name rules.
+inline const std::string& ProgramScratchDir() {
+  static const std::string dir = [] {
+    std::error_code error;
+    const std::string relative =
+        "./" + std::filesystem::relative(ScratchDir(), std::filesystem::current_path(), error)
+                   .string();
+    if (error || relative.size() > kMaxScratchLength) {
+      std::fprintf(stderr, "scratch directory too far from the current directory: %s\n",
+                   relative.c_str());
+      std::abort();
+    }
+    return relative;
+  }();
+  return dir;
+}
+
+inline void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  KISS_FUZZ_CHECK(out.good(), "the input could not be written to the scratch directory");
+}
+
+// The whole file, or nothing when it does not exist (or is no regular file).
+inline std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+}
+
+inline bool EntryExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+inline void RemoveEntry(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+}
+
+inline bool EndsWith(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace kiss::fuzz
+
+#endif  // KISS_FUZZ_FUZZ_UTIL_H_

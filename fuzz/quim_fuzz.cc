@@ -1,0 +1,109 @@
+// Fuzzes the palette converter's reading of a source picture and its writing
+// of the palette, with the input as the picture.
+//
+// The input is written as S.BMP into the scratch directory and read by
+// ReadSourceSet one to four times in a row, as a dialogue would offer it
+// again, with the output mode, the test state and the background index taken
+// from its last two bytes (which stay part of the picture). Each result must
+// be one of the three the dialogue knows, and the store must hold exactly the
+// sets accepted. When a set was accepted and the run would go on, the
+// palette is written to P.KCF: on success the file has exactly the size of
+// its form and draws no warning from the inspector's palette check; on
+// failure no file is left.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "fuzz/fuzz_util.h"
+#include "inspect/palette_check.h"
+#include "palconv/palette_store.h"
+#include "palconv/palette_writer.h"
+
+namespace {
+
+using kiss::palconv::TestState;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> input(data, size);
+  const std::string& dir = kiss::fuzz::ScratchDir();
+  const std::string source = dir + "/S.BMP";
+  const std::string palette = dir + "/P.KCF";
+  kiss::fuzz::RemoveEntry(palette);
+  kiss::fuzz::WriteWholeFile(source, input);
+
+  const std::uint8_t last = size >= 1 ? data[size - 1] : 0;
+  const std::uint8_t value = size >= 2 ? data[size - 2] : 0;
+  static const std::int16_t kModes[] = {0, 2, 4, 8};
+  static const TestState kStates[] = {TestState::NONE, TestState::TEST_ONLY,
+                                      TestState::TEST_AND_CREATE, TestState::NONE};
+  kiss::palconv::RunState state;
+  state.outputMode = kModes[last & 3];
+  state.testState = kStates[(last >> 2) & 3];
+  // Mostly an index a 16-colour picture takes; sometimes any byte or a
+  // negative one.
+  switch ((last >> 6) & 3) {
+    case 0: case 1: state.backgroundIndex = static_cast<std::int16_t>(value & 15); break;
+    case 2: state.backgroundIndex = value; break;
+    default: state.backgroundIndex = static_cast<std::int16_t>(-1 - (value & 15)); break;
+  }
+  const int offers = 1 + ((last >> 4) & 3);
+
+  std::int16_t accepted = 0;
+  int result = kiss::palconv::kSetRejected;
+  {
+    kiss::ScopedOutputCapture capture;
+    for (int i = 0; i < offers; ++i) {
+      result = kiss::palconv::ReadSourceSet(state, source, accepted);
+      KISS_FUZZ_CHECK(result == kiss::palconv::kSetAccepted ||
+                          result == kiss::palconv::kSetRejected ||
+                          result == kiss::palconv::kSetFailed,
+                      "ReadSourceSet result");
+      // A test-only run ends after the first picture, whatever its result.
+      if (state.testState == TestState::TEST_ONLY) {
+        KISS_FUZZ_CHECK(result != kiss::palconv::kSetAccepted, "test-only picture accepted");
+        return 0;
+      }
+      if (result == kiss::palconv::kSetFailed) break;
+      if (result == kiss::palconv::kSetAccepted) ++accepted;
+      KISS_FUZZ_CHECK(state.store.nextFree == accepted * state.store.colorCount * 3,
+                      "store holds more or less than the accepted sets");
+    }
+  }
+  if (result == kiss::palconv::kSetFailed || accepted == 0) return 0;
+
+  const std::uint16_t colors = state.store.colorCount;
+  KISS_FUZZ_CHECK(colors == 16 || colors == 256, "colour count of the sets");
+  KISS_FUZZ_CHECK(state.outputMode == 4 || state.outputMode == 8 ||
+                      (state.outputMode == 2 && colors == 16),
+                  "output mode after the first picture");
+  KISS_FUZZ_CHECK(state.backgroundIndex >= 0 && state.backgroundIndex < colors,
+                  "background index out of range was accepted");
+
+  int written;
+  {
+    kiss::ScopedOutputCapture capture;
+    written = kiss::palconv::WritePaletteFile(state, palette, accepted);
+  }
+  const auto file = kiss::fuzz::ReadWholeFile(palette);
+  if (written != kiss::palconv::kWriteDone) {
+    KISS_FUZZ_CHECK(!kiss::fuzz::EntryExists(palette), "a failed palette left a file");
+    return 0;
+  }
+  KISS_FUZZ_CHECK(file.has_value(), "palette reported written but missing");
+  const std::size_t expected =
+      state.outputMode == 2
+          ? 320
+          : 32 + std::size_t{static_cast<std::uint16_t>(accepted)} * colors *
+                     (state.outputMode == 8 ? 3 : 2);
+  KISS_FUZZ_CHECK(file->size() == expected, "palette size differs from its form");
+  const std::string report = kiss::inspect::CheckPaletteFile(
+      std::span<const std::uint8_t>(*file).first(std::min<std::size_t>(file->size(), 32)),
+      static_cast<std::int64_t>(file->size()));
+  KISS_FUZZ_CHECK(report.find("Abnormal") == std::string::npos, "the inspector warns");
+  return 0;
+}
