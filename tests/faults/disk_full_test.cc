@@ -1,0 +1,175 @@
+// The disk fills while a program writes: the child runs with a file-size
+// limit (RLIMIT_FSIZE, SIGXFSZ ignored), so a write past it fails as on a
+// full disk, for root too. Every such run must report the failure and end
+// with status 255, never with "\n[ COMPLETE ]\n" or quim's summary, and
+// must leave no file that passes for a whole one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fault_test_util.h"
+#include "support/bmp_builder.h"
+
+namespace kiss::faults {
+namespace {
+
+using ::kiss::testing::BuildBmp;
+using ::kiss::testing::FilledPixels;
+using ::kiss::testing::ListDir;
+using ::kiss::testing::MakeBmp4;
+using ::kiss::testing::MakeBmp8;
+using ::kiss::testing::ReadFile;
+using ::kiss::testing::SetPixel;
+using ::kiss::testing::WriteFile;
+using Bytes = std::vector<std::uint8_t>;
+
+RunOptions Limited(long long bytes) {
+  RunOptions options;
+  options.fileSizeLimit = bytes;
+  return options;
+}
+
+bool IsPrefix(const Bytes& part, const Bytes& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+// A 4-bit picture whose box is the whole picture and whose bottom-left pixel
+// is the background: its row store (one byte a pixel) is twice as long as
+// its cell, so the row store is the file that meets the limit first.
+std::vector<std::uint8_t> WholeBox4(int width, int height) {
+  std::vector<std::uint8_t> pixels = FilledPixels(width, height, 7);
+  SetPixel(pixels, width, 0, height - 1, 0);
+  return BuildBmp(MakeBmp4(width, height, pixels));
+}
+
+struct ZarnCase {
+  const char* label;
+  std::vector<std::uint8_t> picture;
+  std::vector<std::string> options;
+  std::string heading;
+  std::vector<long long> failingLimits;  // each below what the run needs
+  long long enough;                      // the size of the largest file written
+};
+
+TEST(DiskFullTest, ZarnNeverCompletesACellThatDidNotReachTheDisk) {
+  const ZarnCase cases[] = {
+      // Row store 6,000 bytes, cell 32 + 50 x 60 = 3,032: limits below the
+      // header, inside it, inside the rows, between the two sizes (the cell
+      // would fit, the row store does not) and one byte short.
+      {"4-bit, row store largest", WholeBox4(100, 60), {}, ZarnHeading(kGs4),
+       {0, 1, 31, 32, 33, 1000, 3031, 3032, 4096, 5999}, 6000},
+      {"v2.24 form", WholeBox4(100, 60), {"/2"}, ZarnHeading(kV224),
+       {0, 3, 4, 5, 3004, 5999}, 6000},
+      // Row store 90,000 bytes, beyond 16 bits of position.
+      {"row store past 64 KiB", WholeBox4(300, 300), {}, ZarnHeading(kGs4),
+       {45032, 65535, 65536, 89700, 89999}, 90000},
+      // 8 bits: the cell (32 + 4,096 bytes) is larger than the row store.
+      {"8-bit, cell largest", BuildBmp(MakeBmp8(64, 64, [] {
+         std::vector<std::uint8_t> pixels = FilledPixels(64, 64, 1);
+         SetPixel(pixels, 64, 0, 63, 0);
+         return pixels;
+       }())),
+       {}, ZarnHeading(kGs8), {0, 31, 4095, 4096, 4127}, 4128},
+  };
+  for (const ZarnCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> args = c.options;
+    args.push_back("pic");
+
+    // The whole cell, for the prefix test of what a failed run leaves.
+    ScopedTempDir reference;
+    WriteFile(reference / "pic.bmp", c.picture);
+    const RunResult whole = RunZarn(reference, args, Limited(c.enough));
+    ASSERT_EQ(whole.out, c.heading + kComplete) << whole;
+    ASSERT_EQ(whole.exitStatus, 0);
+    EXPECT_EQ(ListDir(reference.path()), (Names{"pic.CEL", "pic.bmp"}));
+    const Bytes cell = ReadFile(reference / "pic.CEL");
+
+    for (const long long limit : c.failingLimits) {
+      SCOPED_TRACE("limit " + std::to_string(limit));
+      ScopedTempDir dir;
+      WriteFile(dir / "pic.bmp", c.picture);
+      const RunResult r = RunZarn(dir, args, Limited(limit));
+      EXPECT_EQ(r.out, c.heading + kConvertError + kAbort) << r;
+      EXPECT_EQ(r.exitStatus, 255);
+      // The row store is deleted; the cell keeps what reached the disk, a
+      // true beginning of the cell and never all of it.
+      EXPECT_EQ(ListDir(dir.path()), (Names{"pic.CEL", "pic.bmp"}));
+      const Bytes left = ReadFile(dir / "pic.CEL");
+      EXPECT_LE(left.size(), static_cast<std::size_t>(limit));
+      EXPECT_LT(left.size(), cell.size());
+      EXPECT_TRUE(IsPrefix(left, cell)) << "a cell of " << left.size() << " bytes";
+    }
+  }
+}
+
+TEST(DiskFullTest, QuimNeverReportsAPaletteThatDidNotReachTheDisk) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::vector<std::uint8_t> picture;
+    int sets;
+    std::string firstReport;  // the report and mode line of the first picture
+    std::string laterReport;  // the report of every later one
+    std::vector<long long> failingLimits;
+    long long size;  // of the palette file
+  };
+  const std::vector<std::uint8_t> four = BuildBmp(MakeBmp4(1, 1, {0}));
+  const std::vector<std::uint8_t> eight = BuildBmp(MakeBmp8(1, 1, {0}));
+  const Case cases[] = {
+      {"12 bits, 1 set", {}, four, 1, Report("P.BMP") + ModeLine(16, kMode12), "",
+       {0, 1, 31, 32, 63}, 64},
+      {"v2.24 form", {"/2"}, four, 3, Report("P.BMP") + ModeLine(16, kModeV224), Report("P.BMP"),
+       {0, 32, 319}, 320},
+      {"24 bits, 10 sets of 256", {}, eight, 10, Report("P.BMP", "256") + ModeLine(256, kMode24),
+       Report("P.BMP", "256"), {0, 4096, 7711}, 7712},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string input = "doll\n";
+    std::string asked = kBanner + kDestinationPrompt;
+    for (int i = 0; i < c.sets; ++i) {
+      input += "p\n";
+      asked += SourcePrompt(i) + (i == 0 ? c.firstReport : c.laterReport);
+    }
+    input += "\n";
+    if (c.sets < 10) asked += SourcePrompt(c.sets);
+
+    for (const long long limit : c.failingLimits) {
+      SCOPED_TRACE("limit " + std::to_string(limit));
+      ScopedTempDir dir;
+      WriteFile(dir / "p.bmp", c.picture);
+      const RunResult r = RunQuim(dir, c.args, input, Limited(limit));
+      EXPECT_EQ(r.out, asked + "File 'DOLL.KCF' write error\n" + kAbort + kQuimUsage) << r;
+      EXPECT_EQ(r.exitStatus, 255);
+      EXPECT_EQ(ListDir(dir.path()), (Names{"p.bmp"}));
+    }
+    ScopedTempDir dir;
+    WriteFile(dir / "p.bmp", c.picture);
+    const RunResult r = RunQuim(dir, c.args, input, Limited(c.size));
+    EXPECT_EQ(r.out, asked + Summary("DOLL.KCF", c.sets)) << r;
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(ReadFile(dir / "DOLL.KCF").size(), static_cast<std::size_t>(c.size));
+  }
+}
+
+TEST(DiskFullTest, QuimOverwritingOnAFullDiskLeavesNoPartialPalette) {
+  // The old palette was given up with the answer y; what must not happen is
+  // a cut new one standing in its place.
+  ScopedTempDir dir;
+  WriteFile(dir / "p.bmp", BuildBmp(MakeBmp4(1, 1, {0})));
+  WriteFile(dir / "doll.kcf", std::string(10, 'o'));
+  const RunResult r = RunQuim(dir, {}, "doll\ny\np\n\n", Limited(40));
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + "DOLL.KCF already exists.\n   OVERWRITE ?\?( Y / N )" +
+                       SourcePrompt(0) + Report("P.BMP") + ModeLine(16, kMode12) + SourcePrompt(1) +
+                       "File 'DOLL.KCF' write error\n" + kAbort + kQuimUsage)
+      << r;
+  EXPECT_EQ(r.exitStatus, 255);
+  EXPECT_EQ(ListDir(dir.path()), (Names{"p.bmp"}));
+}
+
+}  // namespace
+}  // namespace kiss::faults

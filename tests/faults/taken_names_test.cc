@@ -1,0 +1,98 @@
+// Names the programs would create that are taken by something other than a
+// file: a directory or a FIFO. The create fails with the open error, at
+// once (a FIFO never makes a program wait for a reader or writer), and what
+// stands under the name is left alone. A directory or FIFO is no ordinary
+// file either, so it never draws quim's overwrite question nor counts as a
+// match for tesh.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "fault_test_util.h"
+#include "support/bmp_builder.h"
+
+namespace kiss::faults {
+namespace {
+
+using ::kiss::testing::BuildBmp;
+using ::kiss::testing::ListDir;
+using ::kiss::testing::MakeBmp4;
+using ::kiss::testing::WriteFile;
+
+enum class Kind { kDirectory, kFifo };
+
+void Take(const std::string& path, Kind kind) {
+  if (kind == Kind::kDirectory) {
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+  } else {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+  }
+}
+
+const std::vector<std::uint8_t> kPicture = BuildBmp(MakeBmp4(2, 1, {0, 1}));
+
+TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifo) {
+  struct Case {
+    const char* taken;
+    std::string out;
+    Names left;
+  };
+  const Case cases[] = {
+      {"pic.CEL", ZarnHeading(kGs4) + "File 'pic.CEL' open error\n" + kAbort,
+       {"pic.CEL", "pic.TMP", "pic.bmp"}},
+      {"pic.TMP", std::string("File 'pic.TMP' open error\n") + kAbort, {"pic.TMP", "pic.bmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    ScopedTempDir dir;
+    WriteFile(dir / "pic.bmp", kPicture);
+    Take(dir / c.taken, Kind::kFifo);
+    const RunResult r = RunZarn(dir, {"pic"});
+    EXPECT_EQ(r.out, c.out) << r;
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_EQ(ListDir(dir.path()), c.left);
+    struct stat info;
+    ASSERT_EQ(::lstat((dir / c.taken).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  }
+}
+
+TEST(TakenNamesTest, QuimPaletteNameTakenByADirectoryOrAFifo) {
+  // The name as built and one that differs only in case: both are what the
+  // palette would be created as.
+  for (const char* taken : {"DOLL.KCF", "doll.kcf"}) {
+    for (const Kind kind : {Kind::kDirectory, Kind::kFifo}) {
+      SCOPED_TRACE(std::string(taken) + (kind == Kind::kDirectory ? " directory" : " FIFO"));
+      ScopedTempDir dir;
+      WriteFile(dir / "p.bmp", kPicture);
+      Take(dir / taken, kind);
+      const RunResult r = RunQuim(dir, {}, "doll\np\n\n");
+      EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P.BMP") +
+                           ModeLine(16, kMode12) + SourcePrompt(1) +
+                           "File 'DOLL.KCF' open error\n" + kAbort + kQuimUsage)
+          << r;
+      EXPECT_EQ(r.exitStatus, 255);
+      EXPECT_EQ(ListDir(dir.path()), (Names{taken, "p.bmp"}));
+    }
+  }
+}
+
+TEST(TakenNamesTest, TeshSeesNoCellOrPaletteInADirectoryOrAFifo) {
+  ScopedTempDir dir;
+  Take(dir / "a.cel", Kind::kDirectory);
+  Take(dir / "b.kcf", Kind::kFifo);
+  const std::pair<const char*, const char*> cases[] = {
+      {"*.*", "*.*"}, {"a.cel", "A.CEL"}, {"b.kcf", "B.KCF"}};
+  for (const auto& [pattern, echoed] : cases) {
+    SCOPED_TRACE(pattern);
+    const RunResult r = RunTesh(dir, {pattern});
+    EXPECT_EQ(r.out, std::string("Target file '") + echoed + "' not found.\n") << r;
+    EXPECT_EQ(r.exitStatus, 255);
+  }
+  EXPECT_EQ(ListDir(dir.path()), (Names{"a.cel", "b.kcf"}));
+}
+
+}  // namespace
+}  // namespace kiss::faults
