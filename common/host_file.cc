@@ -181,7 +181,12 @@ bool File::WriteByte(std::uint8_t byte) { return Write(&byte, 1); }
 
 bool File::Seek(std::uint32_t position) {
   if (closed_) return false;
-  return std::fseek(stream_, static_cast<long>(position), SEEK_SET) == 0;
+  // A disk file may stand past its end, where every read finds nothing. An
+  // in-memory stream refuses such a seek and would keep its old position,
+  // so it goes to its end instead and reads alike.
+  std::uint64_t target = position;
+  if (memory_ && target > memorySize_) target = memorySize_;
+  return std::fseek(stream_, static_cast<long>(target), SEEK_SET) == 0;
 }
 
 bool File::Close() {

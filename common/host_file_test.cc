@@ -92,6 +92,15 @@ TEST(FileTest, MemoryStreamReadsExactlyItsBytes) {
   EXPECT_EQ(3, file->ReadByte());
   EXPECT_FALSE(file->WriteByte(1));
 
+  // Past the end, as on a disk file: the seek succeeds and reads find
+  // nothing, not the bytes after where the stream stood before.
+  ASSERT_TRUE(file->Seek(1));
+  ASSERT_TRUE(file->Seek(1000));
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  EXPECT_EQ(0u, file->Read(buffer, sizeof buffer));
+  ASSERT_TRUE(file->Seek(1));
+  EXPECT_EQ(2, file->ReadByte());
+
   auto empty = File::FromMemory({});
   ASSERT_NE(nullptr, empty);
   EXPECT_EQ(File::kEndOfFile, empty->ReadByte());
