@@ -11,10 +11,6 @@
 namespace kiss {
 namespace {
 
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Matches one part (base name or extension) of a name against the same part
 // of a pattern. Dynamic programming over (pattern position, name position)
 // keeps runs of '*' from costing exponential time.
@@ -35,7 +31,7 @@ bool MatchPart(std::string_view pattern, std::string_view name) {
         if (p == '?') next[j] = 1;  // '?' at the end of the part matches nothing
         continue;
       }
-      if (p == '?' || UpperAscii(p) == UpperAscii(name[j])) next[j + 1] = 1;
+      if (p == '?' || ToUpperAscii(p) == ToUpperAscii(name[j])) next[j + 1] = 1;
     }
     reachable.swap(next);
   }
@@ -67,6 +63,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
 bool FindFirstMatch(std::string_view pattern, SearchRecord& record) {
   record.matches.clear();
   record.next = 0;
+  record.directory.clear();
   const std::size_t directoryLength = DirectoryPartLength(pattern);
   const std::string_view namePattern = pattern.substr(directoryLength);
   std::string directory;
@@ -76,6 +73,7 @@ bool FindFirstMatch(std::string_view pattern, SearchRecord& record) {
   }
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return false;
+  record.directory = directory;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;  // hidden, or "." and ".."

@@ -29,6 +29,10 @@ namespace kiss {
 struct SearchRecord {
   std::string name;       // stored name of the current match, no directory
   std::int64_t size = 0;  // its size in bytes
+  // The host path of the directory searched, ending in '/', or empty for
+  // the current directory: directory + name opens the match with
+  // File::OpenHostPath, whatever bytes its stored name holds.
+  std::string directory;
 
   // Search state: the matches not yet delivered.
   struct Match {

@@ -50,8 +50,7 @@ bool EntryExists(const std::string& path) {
 // first entry in directory order that differs only in case. Returns an empty
 // string when there is neither.
 std::string FindEntry(const std::string& directory, const std::string& component) {
-  const std::string prefix = directory.empty() ? std::string() : directory;
-  if (EntryExists(prefix + component)) return component;
+  if (EntryExists(directory + component)) return component;
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return {};
   std::string found;
@@ -96,6 +95,17 @@ File::~File() {
 }
 
 std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
+  // A name without '\\' that opens for reading as it stands is the exact
+  // match of every component, which is what the lookup would find first.
+  if (mode == Mode::kRead && !name.empty() && name.find('\\') == std::string_view::npos) {
+    if (auto file = OpenHostPath(std::string(name), mode)) return file;
+  }
+  const std::string path = ResolveHostPath(name);
+  if (path.empty()) return nullptr;
+  return OpenHostPath(path, mode);
+}
+
+std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
   int flags = O_RDONLY;
   const char* streamMode = "rb";
   if (mode == Mode::kCreate) {
@@ -106,17 +116,7 @@ std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
     streamMode = "w+b";
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  // A name without '\\' that opens for reading as it stands is the exact
-  // match of every component, which is what the lookup would find first.
-  int fd = -1;
-  if (mode == Mode::kRead && !name.empty() && name.find('\\') == std::string_view::npos) {
-    fd = ::open(std::string(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  }
-  if (fd < 0) {
-    const std::string path = ResolveHostPath(name);
-    if (path.empty()) return nullptr;
-    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  }
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

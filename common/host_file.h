@@ -40,6 +40,11 @@ class File {
   // when it is not a regular file (a directory, FIFO, device or dangling link).
   static std::unique_ptr<File> Open(std::string_view name, Mode mode);
 
+  // Opens `path` exactly as the host names it: no lookup, no separator but
+  // '/'. For names the host has delivered itself, such as a search's matches.
+  // Returns null as Open does.
+  static std::unique_ptr<File> OpenHostPath(const std::string& path, Mode mode);
+
   // A read-only stream over a copy of `bytes`. Returns null only when the
   // host cannot make one.
   static std::unique_ptr<File> FromMemory(std::span<const std::uint8_t> bytes);

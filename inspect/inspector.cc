@@ -17,12 +17,16 @@ constexpr int kStatusOk = 0;
 constexpr int kStatusFailed = 255;
 
 // Prints the heading of one match and, when the file opens, its report.
-void ReportMatch(const std::string& directoryPrefix, const SearchRecord& record,
-                 const MatchName& cut, bool isCell) {
+void ReportMatch(const SearchRecord& record, const MatchName& cut, bool isCell) {
   PrintF(kHeading, cut.baseName.c_str(), cut.extension.c_str());
   // The file is opened by its full stored name in the directory the search
-  // looked in, so a name longer than 8.3 is found although its heading is cut.
-  std::unique_ptr<File> file = File::Open(directoryPrefix + record.name, File::Mode::kRead);
+  // looked in, so a name longer than 8.3 is found although its heading is
+  // cut, and a stored name holding a '\\' is not taken for a path. Joining
+  // the pattern's split parts instead would lose a directory longer than 65
+  // characters and put a "c:" drive, plain text on this host, in front of
+  // names that the search found with it.
+  std::unique_ptr<File> file =
+      File::OpenHostPath(record.directory + record.name, File::Mode::kRead);
   if (file == nullptr) {
     Print(kOpenError);
     return;
@@ -71,22 +75,12 @@ int RunInspector(const std::vector<std::string>& args) {
     return kStatusFailed;
   }
 
-  // The drive and directory exactly as searched: joining the split parts
-  // instead would lose a directory longer than 65 characters and would put
-  // a "c:" drive, which is plain text on this host, in front of the names
-  // that the search found with it.
-  std::string directoryPrefix = path.substr(0, DirectoryPartLength(path));
-  if (!directoryPrefix.empty()) {
-    // Looked up once, as the search looked it up, not again for every match.
-    directoryPrefix = ResolveHostPath(directoryPrefix);
-    if (directoryPrefix.empty() || directoryPrefix.back() != '/') directoryPrefix += '/';
-  }
   do {
     const MatchName cut = CutMatchName(record.name);
     const bool isCell = EqualsIgnoringCase(cut.extension, ".CEL");
     const bool isPalette =
         EqualsIgnoringCase(cut.extension, ".KCF") || EqualsIgnoringCase(cut.extension, ".CCB");
-    if (isCell || isPalette) ReportMatch(directoryPrefix, record, cut, isCell);
+    if (isCell || isPalette) ReportMatch(record, cut, isCell);
   } while (FindNextMatch(record));
   return kStatusOk;
 }

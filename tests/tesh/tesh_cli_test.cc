@@ -2,8 +2,12 @@
 // its whole standard output, its exit status and that it leaves the
 // directory as it found it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -292,15 +296,34 @@ TEST(TeshCliTest, LongNamesAreCutInTheHeadingAndOpenedInFull) {
   EXPECT_EQ(0, r.exitStatus) << r;
 }
 
-TEST(TeshCliTest, MatchThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
-  // A backslash is a separator in the names this tool opens, so a stored
-  // name holding one is found by the search but cannot be opened by it.
-  // (A file of mode 000 would not do: the tests may run as root.)
+TEST(TeshCliTest, StoredNameHoldingABackslashIsOpenedAsStored) {
+  // The search delivers the name as the directory holds it; the open must
+  // not take its '\\' for a separator, even where that path exists too.
   ScopedTempDir dir;
   WriteFile(dir / "x\\y.cel", GsCellFile(4, 2, 2));
+  ASSERT_EQ(0, ::mkdir((dir / "x").c_str(), 0755));
+  WriteFile(dir / "x/y.cel", GsCellFile(8, 3, 3));
+  const RunResult r = RunTesh(dir, {"*.cel"});
+  EXPECT_EQ("[ x\\y     .cel ]     TYPE : KiSS/GS based\n"
+            "  4 bit/pix.   cell size(  2,  2 )    ofst(  0,  0 )\n\n",
+            r.out)
+      << r;
+  EXPECT_EQ(0, r.exitStatus) << r;
+}
+
+TEST(TeshCliTest, MatchThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
+  // A file that even root cannot open for reading: a write-only kernel
+  // setting, which the search sees as a regular file through a link. (A file
+  // of mode 000 would not do: the tests may run as root.)
+  const char* writeOnly = "/proc/sys/vm/compact_memory";
+  const int probe = ::open(writeOnly, O_RDONLY);
+  if (probe >= 0) ::close(probe);
+  if (probe >= 0 || errno != EACCES) GTEST_SKIP() << writeOnly << " is not a write-only file here";
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::symlink(writeOnly, (dir / "locked.cel").c_str()));
   WriteFile(dir / "ok.cel", GsCellFile(4, 2, 2));
   const std::map<std::string, std::string> reports = {
-      {"x\\y.cel", "[ x\\y     .cel ]     file open ERROR\n"},
+      {"locked.cel", "[ locked  .cel ]     file open ERROR\n"},
       {"ok.cel", "[ ok      .cel ]     TYPE : KiSS/GS based\n"
                  "  4 bit/pix.   cell size(  2,  2 )    ofst(  0,  0 )\n\n"},
   };
