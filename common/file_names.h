@@ -55,6 +55,9 @@ std::string JoinName(std::string_view drive, std::string_view directory,
 
 // Upper-cases the bytes a to z; every other byte stays as it is.
 std::string ToUpperAscii(std::string_view text);
+inline char ToUpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Compares two names byte for byte with a to z equal to A to Z.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

@@ -1,7 +1,7 @@
 // A cursor over untrusted bytes. Every read checks the bytes left first and
 // assembles numbers from single bytes, little-endian. Bytes past the end read
 // as zero, so a record shorter than its layout decodes with its missing
-// fields 0; `complete()` tells whether any read went past the end.
+// fields 0.
 #ifndef KISS_FORMATS_BYTE_READER_H_
 #define KISS_FORMATS_BYTE_READER_H_
 
@@ -16,11 +16,7 @@ class ByteReader {
   explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
   std::uint8_t ReadU8() {
-    if (position_ >= bytes_.size()) {
-      ++position_;
-      complete_ = false;
-      return 0;
-    }
+    if (position_ >= bytes_.size()) return 0;
     return bytes_[position_++];
   }
   std::uint16_t ReadU16Le() {
@@ -34,17 +30,12 @@ class ByteReader {
     return low | (high << 16);
   }
   void Skip(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) ReadU8();
+    position_ = count < bytes_.size() - position_ ? position_ + count : bytes_.size();
   }
-
-  // False once a read went past the end of the bytes.
-  bool complete() const { return complete_; }
-  std::size_t position() const { return position_; }
 
  private:
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
-  bool complete_ = true;
 };
 
 // Little-endian stores into a byte buffer the caller has sized.
