@@ -12,7 +12,7 @@ namespace kiss {
 namespace {
 
 constexpr int kEndOfInput = -1;
-constexpr int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kRestoreSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 // What a signal handler needs to put the terminal back. Set before the
 // handlers are installed and cleared after they are removed.

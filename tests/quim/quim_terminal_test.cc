@@ -227,6 +227,7 @@ TEST_F(QuimTerminalTest, SignalWhileWaitingRestoresTheTerminal) {
   };
   const Case cases[] = {
       {"interrupt key", SIGINT, true},
+      {"quit key", SIGQUIT, true},
       {"SIGTERM", SIGTERM, false},
       {"SIGHUP", SIGHUP, false},
   };
@@ -238,7 +239,8 @@ TEST_F(QuimTerminalTest, SignalWhileWaitingRestoresTheTerminal) {
     run.WaitFor(OnTerminal(Overwrite("DOLL.KCF")));
     ASSERT_TRUE(run.WaitForRawMode());
     if (c.typed) {
-      run.Type(std::string(1, static_cast<char>(run.InitialLocalFlags() & ISIG ? 0x03 : 0)));
+      // The terminal's own interrupt and quit characters (Ctrl-C, Ctrl-\\).
+      run.Type(std::string(1, static_cast<char>(c.signalNumber == SIGINT ? 0x03 : 0x1C)));
     } else {
       kill(run.pid(), c.signalNumber);
     }
