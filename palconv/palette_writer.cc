@@ -34,7 +34,9 @@ std::vector<std::uint8_t> EncodePaletteFile(const PaletteStore& store, std::int1
   const std::size_t entryCount = static_cast<std::size_t>(setCount) * store.colorCount;
   if (outputMode == 2) {
     // The v2.24 form always holds 160 colours; fewer sets are repeated from
-    // set 0 on, so every copy carries the exchanged background.
+    // set 0 on, so every copy carries the exchanged background. With no set
+    // at all there is nothing to repeat, and no file of this form.
+    if (entryCount == 0) return bytes;
     for (std::size_t i = 0; i < kV224PaletteColors; ++i) {
       AppendColor12(bytes, store.Entry(i % entryCount));
     }

@@ -22,7 +22,8 @@ void ExchangeBackground(PaletteStore& store, std::int16_t backgroundIndex, int s
 // The bytes of the palette file for the first `setCount` sets as the store
 // holds them now: KiSS/GS header and colours of 24 bits (output mode 8) or
 // 12 bits (mode 4), or, in mode 2, no header and 160 colours of 12 bits that
-// repeat the sets from set 0 until 160 are out. Never fails.
+// repeat the sets from set 0 until 160 are out (none at all when there is no
+// set to repeat). Never fails.
 std::vector<std::uint8_t> EncodePaletteFile(const PaletteStore& store, std::int16_t outputMode,
                                             int setCount);
 

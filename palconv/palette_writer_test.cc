@@ -93,6 +93,8 @@ TEST(PaletteWriterTest, V224RepeatsTheExchangedSetsUntil160Colours) {
       ASSERT_EQ(file[colour * 2 + 1], index) << "colour " << colour;
     }
   }
+  // No set to repeat: no colours, rather than a division by zero.
+  EXPECT_TRUE(EncodePaletteFile(MakeStore(0, 16), 2, 0).empty());
 }
 
 TEST(PaletteWriterTest, ExchangeSwapsWholeEntriesInEverySetOnly) {
