@@ -279,9 +279,9 @@ Canvas DrawRibbon() {
 }
 
 bool WritePicture(const std::string& directory, const std::string& name,
-                  const BmpSpec& spec) {
+                  const BmpSpec& bmp) {
   const std::string path = directory + "/" + name;
-  const std::vector<std::uint8_t> bytes = kiss::testing::BuildBmp(spec);
+  const std::vector<std::uint8_t> bytes = kiss::testing::BuildBmp(bmp);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
@@ -295,9 +295,9 @@ bool WritePicture(const std::string& directory, const std::string& name,
 }
 
 BmpSpec DollPicture(const Canvas& canvas) {
-  BmpSpec spec = kiss::testing::MakeBmp4(kDollWidth, kDollHeight, canvas.pixels());
-  spec.palette = kDollPalette;
-  return spec;
+  BmpSpec bmp = kiss::testing::MakeBmp4(kDollWidth, kDollHeight, canvas.pixels());
+  bmp.palette = kDollPalette;
+  return bmp;
 }
 
 }  // namespace

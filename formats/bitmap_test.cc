@@ -98,7 +98,7 @@ TEST(ReadBitmapHeadersTest, TakesFieldsOfBothHeaderForms) {
 TEST(ReadBitmapHeadersTest, KindsDepthsAndWidths) {
   struct Case {
     const char* what;
-    BmpSpec spec;
+    BmpSpec bmp;
     HeaderKind kind;
     int width, height, bitCount;
     const char* label;
@@ -135,7 +135,7 @@ TEST(ReadBitmapHeadersTest, KindsDepthsAndWidths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ReadOutcome outcome = Read(BuildBmp(c.spec));
+    const ReadOutcome outcome = Read(BuildBmp(c.bmp));
     ASSERT_TRUE(outcome.ok);
     EXPECT_EQ(c.kind, outcome.info.kind);
     EXPECT_EQ(c.width, outcome.info.bitmapWidth);
