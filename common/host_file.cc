@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -92,9 +93,61 @@ File::File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory)
 
 File::~File() {
   if (!closed_ && stream_ != nullptr) std::fclose(stream_);
+  if (!closed_ && !temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+}
+
+namespace {
+
+// The file a kReplace stream puts in place: the name as the host layer finds
+// it, and through a symbolic link the file it points to, which is what
+// writing through the link would change. Empty when the name is taken by
+// something that is not a regular file. `mode` gets the permissions the new
+// file is to have.
+std::string ReplacementTarget(std::string_view name, mode_t& mode) {
+  std::string target = ResolveHostPath(name);
+  if (target.empty()) return {};
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  mode = 0666 & ~mask;
+  struct stat info;
+  if (::stat(target.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return {};
+    mode = info.st_mode & 07777;
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  return target;
+}
+
+}  // namespace
+
+std::unique_ptr<File> File::OpenReplacement(std::string_view name) {
+  mode_t mode = 0;
+  const std::string target = ReplacementTarget(name, mode);
+  if (target.empty()) return nullptr;
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Hidden, so that no search ever finds a half-written file.
+  std::string temporary = directory + "." + base + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = ::fchmod(fd, mode) == 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (stream == nullptr) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return nullptr;
+  }
+  std::unique_ptr<File> file(new File(stream, nullptr));
+  file->replacePath_ = target;
+  file->temporaryPath_ = temporary;
+  return file;
 }
 
 std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
+  if (mode == Mode::kReplace) return OpenReplacement(name);
   // A name without '\\' that opens for reading as it stands is the exact
   // match of every component, which is what the lookup would find first.
   if (mode == Mode::kRead && !name.empty() && name.find('\\') == std::string_view::npos) {
@@ -106,6 +159,7 @@ std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
 }
 
 std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
+  if (mode == Mode::kReplace) return OpenReplacement(path);
   int flags = O_RDONLY;
   const char* streamMode = "rb";
   if (mode == Mode::kCreate) {
@@ -197,6 +251,10 @@ bool File::Close() {
   if (std::ferror(stream_)) ok = false;
   if (std::fclose(stream_) != 0) ok = false;
   stream_ = nullptr;
+  if (!temporaryPath_.empty()) {
+    if (ok && ::rename(temporaryPath_.c_str(), replacePath_.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(temporaryPath_.c_str());
+  }
   closeResult_ = ok;
   return ok;
 }

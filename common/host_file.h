@@ -33,6 +33,11 @@ class File {
     kRead,             // an existing regular file, for reading
     kCreate,           // created empty (or truncated), for writing
     kCreateReadWrite,  // created empty (or truncated), for reading and writing
+    // For writing a whole file safely: the bytes go to a hidden file beside
+    // the name, which takes the name (and the old file's permissions) only
+    // when Close() succeeds. Until then, and after any failure, an existing
+    // file of that name keeps its contents.
+    kReplace,
   };
   static constexpr int kEndOfFile = -1;
 
@@ -51,7 +56,8 @@ class File {
 
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  // Closes the stream if Close() was not called; failures are then lost.
+  // Closes the stream if Close() was not called; failures are then lost, and
+  // a kReplace file is abandoned, leaving the old one as it was.
   ~File();
 
   // Reads up to `count` bytes; returns how many were read (fewer at the end
@@ -68,13 +74,15 @@ class File {
   // Moves to an absolute position. Returns false on failure.
   bool Seek(std::uint32_t position);
 
-  // Flushes and closes. Returns false when any write since the stream was
-  // opened failed, or when flushing or closing failed. Safe to call twice
-  // (the second call reports the first result again).
+  // Flushes and closes (and, in kReplace mode, puts the new file in place).
+  // Returns false when any write since the stream was opened failed, or when
+  // flushing, closing or the replacement failed. Safe to call twice (the
+  // second call reports the first result again).
   bool Close();
 
  private:
   File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory);
+  static std::unique_ptr<File> OpenReplacement(std::string_view name);
 
   std::FILE* stream_;
   std::unique_ptr<std::uint8_t[]> memory_;  // backing bytes of FromMemory
@@ -85,6 +93,8 @@ class File {
   bool readOnly_ = false;
   static constexpr std::size_t kBufferBytes = 4096;
   std::unique_ptr<char[]> buffer_;  // the stream's buffer; outlives the stream
+  std::string replacePath_;         // kReplace: the file the new one replaces
+  std::string temporaryPath_;       // kReplace: where the new one is written
 };
 
 // Deletes the file `name`. Returns false when it could not be deleted.

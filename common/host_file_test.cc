@@ -106,27 +106,79 @@ TEST(FileTest, MemoryStreamReadsExactlyItsBytes) {
   EXPECT_EQ(File::kEndOfFile, empty->ReadByte());
 }
 
-TEST(FileTest, CloseReportsAWriteTheDiskRefused) {
+TEST(FileTest, ReplaceTakesTheNameOnlyWhenWrittenWhole) {
   ScopedTempDir dir;
-  struct rlimit previous;
-  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &previous));
-  auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limit = previous;
-  limit.rlim_cur = 1000;
-  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limit));
+  WriteFile(dir / "doll.kcf", "old palette");
+  ASSERT_EQ(0, ::chmod((dir / "doll.kcf").c_str(), 0640));
 
-  auto file = File::Open(dir / "big.cel", File::Mode::kCreate);
-  const std::vector<char> block(600, 'x');
-  if (file != nullptr) {
-    // The stream buffers: the refusal may come from a write or only from the close.
-    for (int i = 0; i < 4; ++i) file->Write(block.data(), block.size());
-  }
-  const bool closed = file != nullptr && file->Close();
-
-  ::setrlimit(RLIMIT_FSIZE, &previous);
-  ::signal(SIGXFSZ, previousHandler);
+  auto file = File::Open(dir / "DOLL.KCF", File::Mode::kReplace);
   ASSERT_NE(nullptr, file);
-  EXPECT_FALSE(closed);
+  ASSERT_TRUE(file->Write("new", 3));
+  // Until the close, the old file is still there and nothing else shows.
+  EXPECT_EQ("old palette", ReadTextFile(dir / "doll.kcf"));
+  ASSERT_TRUE(file->Close());
+  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
+  EXPECT_EQ("new", ReadTextFile(dir / "doll.kcf"));
+  struct stat info;
+  ASSERT_EQ(0, ::stat((dir / "doll.kcf").c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+
+  // Abandoned without a close: the old file stays as it was.
+  auto abandoned = File::Open(dir / "doll.kcf", File::Mode::kReplace);
+  ASSERT_NE(nullptr, abandoned);
+  abandoned->Write("lost", 4);
+  abandoned.reset();
+  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
+  EXPECT_EQ("new", ReadTextFile(dir / "doll.kcf"));
+}
+
+TEST(FileTest, ReplaceWritesThroughALinkAndRefusesADirectory) {
+  ScopedTempDir dir;
+  WriteFile(dir / "real.kcf", "old");
+  ASSERT_EQ(0, ::symlink("real.kcf", (dir / "link.kcf").c_str()));
+  auto file = File::Open(dir / "link.kcf", File::Mode::kReplace);
+  ASSERT_NE(nullptr, file);
+  ASSERT_TRUE(file->Write("new", 3));
+  ASSERT_TRUE(file->Close());
+  EXPECT_EQ("new", ReadTextFile(dir / "real.kcf"));
+  char target[64] = {};
+  ASSERT_GT(::readlink((dir / "link.kcf").c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string("real.kcf"), target);
+
+  ASSERT_EQ(0, ::mkdir((dir / "taken.kcf").c_str(), 0755));
+  EXPECT_EQ(nullptr, File::Open(dir / "TAKEN.KCF", File::Mode::kReplace));
+  EXPECT_EQ((std::vector<std::string>{"link.kcf", "real.kcf", "taken.kcf"}), ListDir(dir.path()));
+}
+
+TEST(FileTest, CloseReportsAWriteTheDiskRefused) {
+  for (const File::Mode mode : {File::Mode::kCreate, File::Mode::kReplace}) {
+    SCOPED_TRACE(mode == File::Mode::kCreate ? "create" : "replace");
+    ScopedTempDir dir;
+    WriteFile(dir / "big.cel", "old cell");
+    struct rlimit previous;
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &previous));
+    auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = previous;
+    limit.rlim_cur = 1000;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limit));
+
+    auto file = File::Open(dir / "big.cel", mode);
+    const std::vector<char> block(600, 'x');
+    if (file != nullptr) {
+      // The stream buffers: the refusal may come from a write or only from the close.
+      for (int i = 0; i < 4; ++i) file->Write(block.data(), block.size());
+    }
+    const bool closed = file != nullptr && file->Close();
+
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, previousHandler);
+    ASSERT_NE(nullptr, file);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ((std::vector<std::string>{"big.cel"}), ListDir(dir.path()));
+    if (mode == File::Mode::kReplace) {
+      EXPECT_EQ("old cell", ReadTextFile(dir / "big.cel"));
+    }
+  }
 }
 
 }  // namespace

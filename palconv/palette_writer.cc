@@ -60,7 +60,9 @@ std::vector<std::uint8_t> EncodePaletteFile(const PaletteStore& store, std::int1
 }
 
 int WritePaletteFile(RunState& state, const std::string& destinationName, int setCount) {
-  std::unique_ptr<File> file = File::Open(destinationName, File::Mode::kCreate);
+  // The palette takes the destination's name only once it is written whole,
+  // so a failure leaves an existing palette as it was.
+  std::unique_ptr<File> file = File::Open(destinationName, File::Mode::kReplace);
   if (!file) {
     PrintF(kOpenError, destinationName.c_str());
     return kWriteFailed;
@@ -77,9 +79,6 @@ int WritePaletteFile(RunState& state, const std::string& destinationName, int se
   const bool closed = file->Close();
   if (!written || !closed) {
     PrintF(kWriteError, destinationName.c_str());
-    // A palette that did not reach the disk whole must not stay behind as if
-    // it were one.
-    DeleteFile(destinationName);
     return kWriteFailed;
   }
   return kWriteDone;

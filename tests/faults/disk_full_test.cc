@@ -22,6 +22,7 @@ using ::kiss::testing::ListDir;
 using ::kiss::testing::MakeBmp4;
 using ::kiss::testing::MakeBmp8;
 using ::kiss::testing::ReadFile;
+using ::kiss::testing::ReadTextFile;
 using ::kiss::testing::SetPixel;
 using ::kiss::testing::WriteFile;
 using Bytes = std::vector<std::uint8_t>;
@@ -156,9 +157,9 @@ TEST(DiskFullTest, QuimNeverReportsAPaletteThatDidNotReachTheDisk) {
   }
 }
 
-TEST(DiskFullTest, QuimOverwritingOnAFullDiskLeavesNoPartialPalette) {
-  // The old palette was given up with the answer y; what must not happen is
-  // a cut new one standing in its place.
+TEST(DiskFullTest, QuimOverwritingOnAFullDiskKeepsTheOldPalette) {
+  // The answer y gives the old palette up for a new one; a new one that
+  // cannot be written whole must not cost the old one.
   ScopedTempDir dir;
   WriteFile(dir / "p.bmp", BuildBmp(MakeBmp4(1, 1, {0})));
   WriteFile(dir / "doll.kcf", std::string(10, 'o'));
@@ -168,7 +169,8 @@ TEST(DiskFullTest, QuimOverwritingOnAFullDiskLeavesNoPartialPalette) {
                        "File 'DOLL.KCF' write error\n" + kAbort + kQuimUsage)
       << r;
   EXPECT_EQ(r.exitStatus, 255);
-  EXPECT_EQ(ListDir(dir.path()), (Names{"p.bmp"}));
+  EXPECT_EQ(ListDir(dir.path()), (Names{"doll.kcf", "p.bmp"}));
+  EXPECT_EQ(ReadTextFile(dir / "doll.kcf"), std::string(10, 'o'));
 }
 
 }  // namespace
