@@ -8,14 +8,16 @@
 
 #include "common/console.h"
 #include "formats/bitmap.h"
-#include "formats/cell.h"
 #include "support/bmp_builder.h"
+#include "support/kiss_files.h"
 #include "support/temp_dir.h"
 
 namespace kiss::cellconv {
 namespace {
 
 using ::kiss::testing::BuildBmp;
+using ::kiss::testing::Concat;
+using ::kiss::testing::GsCellHeader;
 using ::kiss::testing::MakeBmp4;
 using ::kiss::testing::MakeBmp8;
 using ::kiss::testing::ReadFile;
@@ -33,11 +35,6 @@ CropBox Box(int left, int top, int right, int bottom, int offsetX = 0, int offse
   box.width = static_cast<std::int16_t>(right - left + 1);
   box.height = static_cast<std::int16_t>(bottom - top + 1);
   return box;
-}
-
-Bytes Concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 struct WriteResult {
@@ -64,17 +61,6 @@ WriteResult Write(const Bytes& rowStore, const CropBox& box, std::int16_t output
   return result;
 }
 
-Bytes GsHeader(int bits, int width, int height, int offsetX = 0, int offsetY = 0) {
-  CellHeader header;
-  header.bitsPerPixel = static_cast<std::uint8_t>(bits);
-  header.width = static_cast<std::uint16_t>(width);
-  header.height = static_cast<std::uint16_t>(height);
-  header.offsetX = static_cast<std::int16_t>(offsetX);
-  header.offsetY = static_cast<std::int16_t>(offsetY);
-  const auto bytes = EncodeCellHeader(header);
-  return Bytes(bytes.begin(), bytes.end());
-}
-
 // The 3 x 2 cell with rows (1, 2, 3) and (4, 5, 6), stored bottom-up.
 const Bytes kStore3x2 = {4, 5, 6, 1, 2, 3};
 
@@ -86,14 +72,14 @@ TEST(CellWriterTest, ThreeByTwoCellInEveryForm) {
 
   const WriteResult gs4 = Write(kStore3x2, Box(7, 9, 9, 10, 7, 9), 4);
   EXPECT_EQ(gs4.status, 0);
-  EXPECT_EQ(gs4.cell, Concat(GsHeader(4, 3, 2, 7, 9), {0x12, 0x30, 0x45, 0x60}));
+  EXPECT_EQ(gs4.cell, Concat(GsCellHeader(4, 3, 2, 7, 9), {0x12, 0x30, 0x45, 0x60}));
   ASSERT_EQ(gs4.cell.size(), 36u);
   EXPECT_EQ(gs4.cell[12], 7);  // offsetX where the format puts it
   EXPECT_EQ(gs4.cell[14], 9);
 
   const WriteResult gs8 = Write(kStore3x2, Box(0, 0, 2, 1), 8);
   EXPECT_EQ(gs8.status, 0);
-  EXPECT_EQ(gs8.cell, Concat(GsHeader(8, 3, 2), {1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(gs8.cell, Concat(GsCellHeader(8, 3, 2), {1, 2, 3, 4, 5, 6}));
   ASSERT_EQ(gs8.cell.size(), 38u);
   EXPECT_EQ(gs8.cell[5], 8);
 }
@@ -115,7 +101,7 @@ TEST(CellWriterTest, ShortRowStoreKeepsWhatWasWritten) {
     const WriteResult result = Write(c.store, Box(0, 0, 2, 1), c.mode);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, " File convert error\n");
-    EXPECT_EQ(result.cell, Concat(GsHeader(c.mode, 3, 2), c.pixelBytes));
+    EXPECT_EQ(result.cell, Concat(GsCellHeader(c.mode, 3, 2), c.pixelBytes));
   }
 }
 
@@ -177,7 +163,7 @@ TEST(CellWriterTest, BoxOf100x50PictureIsStoredBottomUpAndWrittenTopDown) {
   auto cell = File::Open(cellPath, File::Mode::kCreate);
   EXPECT_EQ(WriteCell(*extracted.store, *cell, box, 8), 0);
   EXPECT_TRUE(cell->Close());
-  Bytes expected = GsHeader(8, 10, 10);
+  Bytes expected = GsCellHeader(8, 10, 10);
   for (int y = 5; y <= 14; ++y) {
     for (int x = 10; x <= 19; ++x) expected.push_back(Pattern(x, y));
   }
@@ -210,7 +196,7 @@ TEST(CellWriterTest, RowStoreBeyond64KiBIsReadFromTheRightPlace) {
   auto cell = File::Open(cellPath, File::Mode::kCreate);
   EXPECT_EQ(WriteCell(*extracted.store, *cell, box, 8), 0);
   EXPECT_TRUE(cell->Close());
-  EXPECT_EQ(ReadFile(cellPath), Concat(GsHeader(8, 300, 300), pixels));
+  EXPECT_EQ(ReadFile(cellPath), Concat(GsCellHeader(8, 300, 300), pixels));
 }
 
 }  // namespace

@@ -10,26 +10,13 @@
 #include "common/host_file.h"
 #include "formats/cell.h"
 #include "formats/palette.h"
+#include "support/kiss_files.h"
 
 namespace kiss::inspect {
 namespace {
 
-std::vector<std::uint8_t> GsCell(std::uint8_t bitsPerPixel, std::uint16_t width, std::uint16_t height,
-                                 std::int16_t offsetX = 0, std::int16_t offsetY = 0) {
-  CellHeader header;
-  header.bitsPerPixel = bitsPerPixel;
-  header.width = width;
-  header.height = height;
-  header.offsetX = offsetX;
-  header.offsetY = offsetY;
-  const auto bytes = EncodeCellHeader(header);
-  return {bytes.begin(), bytes.end()};
-}
-
-std::vector<std::uint8_t> V224Cell(std::uint16_t width, std::uint16_t height) {
-  const auto bytes = EncodeCellHeaderV224({width, height});
-  return {bytes.begin(), bytes.end()};
-}
+using ::kiss::testing::GsCellHeader;
+using ::kiss::testing::V224CellHeader;
 
 struct CellCase {
   const char* label;
@@ -43,29 +30,29 @@ TEST(CellCheckTest, ReportsMatchWholeText) {
   const std::string v224 = "TYPE : KiSS v2.24 based\n";
   const auto palette = EncodePaletteHeader({});
   const std::vector<CellCase> cases = {
-      {"4-bit 100x50", GsCell(4, 100, 50), 2532,
+      {"4-bit 100x50", GsCellHeader(4, 100, 50), 2532,
        gs + "  4 bit/pix.   cell size(100, 50 )    ofst(  0,  0 )\n\n"},
-      {"odd width rounds the row up", GsCell(4, 101, 50), 2532,
+      {"odd width rounds the row up", GsCellHeader(4, 101, 50), 2532,
        gs + "  4 bit/pix.   cell size(101, 50 )    ofst(  0,  0 )"
             "\n    Abnormal file size ( real:2532  ideal:2582 )\n\n"},
-      {"8-bit with offset", GsCell(8, 30, 40, 10, 20), 1232,
+      {"8-bit with offset", GsCellHeader(8, 30, 40, 10, 20), 1232,
        gs + "  8 bit/pix.   cell size( 30, 40 )    ofst( 10, 20 )    load size( 40, 60 )\n\n"},
-      {"offset in y only", GsCell(8, 30, 40, 0, 5), 1232,
+      {"offset in y only", GsCellHeader(8, 30, 40, 0, 5), 1232,
        gs + "  8 bit/pix.   cell size( 30, 40 )    ofst(  0,  5 )    load size( 30, 45 )\n\n"},
-      {"negative offset", GsCell(8, 10, 2, -3, 0), 52,
+      {"negative offset", GsCellHeader(8, 10, 2, -3, 0), 52,
        gs + "  8 bit/pix.   cell size( 10,  2 )    ofst( -3,  0 )    load size(  7,  2 )\n\n"},
-      {"24 bits per pixel", GsCell(24, 10, 2), 100,
+      {"24 bits per pixel", GsCellHeader(24, 10, 2), 100,
        gs + "  24 bit/pix.   cell size( 10,  2 )    ofst(  0,  0 )\n    Abnormal data value."
             "\n    Abnormal file size ( real:100  ideal:52 )\n\n"},
-      {"v2.24 at the limit", V224Cell(640, 400), 128004,
+      {"v2.24 at the limit", V224CellHeader(640, 400), 128004,
        v224 + "  4 bit/pix.   cell size(640,400 )\n\n"},
-      {"v2.24 too wide", V224Cell(641, 400), 128404,
+      {"v2.24 too wide", V224CellHeader(641, 400), 128404,
        v224 + "  4 bit/pix.   cell size(641,400 )\n    Cell size over standerd.\n\n"},
-      {"v2.24 too high", V224Cell(640, 401), 128324,
+      {"v2.24 too high", V224CellHeader(640, 401), 128324,
        v224 + "  4 bit/pix.   cell size(640,401 )\n    Cell size over standerd.\n\n"},
-      {"8-bit 200x200", GsCell(8, 200, 200), 40032,
+      {"8-bit 200x200", GsCellHeader(8, 200, 200), 40032,
        gs + "  8 bit/pix.   cell size(200,200 )    ofst(  0,  0 )\n\n"},
-      {"cut short", GsCell(4, 100, 50), 2500,
+      {"cut short", GsCellHeader(4, 100, 50), 2500,
        gs + "  4 bit/pix.   cell size(100, 50 )    ofst(  0,  0 )"
             "\n    Abnormal file size ( real:2500  ideal:2532 )\n\n"},
       {"a palette", {palette.begin(), palette.end()}, 64, " This file is not KiSS's CELL.\n"},
@@ -77,12 +64,12 @@ TEST(CellCheckTest, ReportsMatchWholeText) {
       {"magic with other case is v2.24", {'K', 'I', 'S', 'S', 0x20, 8, 0, 0}, 8,
        v224 + "  4 bit/pix.   cell size(18763,21331 )\n    Cell size over standerd."
               "\n    Abnormal file size ( real:8  ideal:200127446 )\n\n"},
-      {"65,536 bytes short", GsCell(8, 256, 256), 32,
+      {"65,536 bytes short", GsCellHeader(8, 256, 256), 32,
        gs + "  8 bit/pix.   cell size(256,256 )    ofst(  0,  0 )"
             "\n    Abnormal file size ( real:32  ideal:65568 )\n\n"},
-      {"large and well formed", GsCell(8, 1280, 1280), 1638432,
+      {"large and well formed", GsCellHeader(8, 1280, 1280), 1638432,
        gs + "  8 bit/pix.   cell size(1280,1280 )    ofst(  0,  0 )\n\n"},
-      {"widest header", GsCell(8, 65535, 65535, 32767, -32768), 5000000000,
+      {"widest header", GsCellHeader(8, 65535, 65535, 32767, -32768), 5000000000,
        gs + "  8 bit/pix.   cell size(65535,65535 )    ofst(32767,-32768 )    load size(98302,32767 )"
             "\n    Abnormal file size ( real:5000000000  ideal:4294836257 )\n\n"},
   };
@@ -92,7 +79,7 @@ TEST(CellCheckTest, ReportsMatchWholeText) {
 }
 
 TEST(CellCheckTest, ShortFileAfterFullOneSeesOnlyItsOwnBytes) {
-  const std::vector<std::uint8_t> full = GsCell(8, 30, 40, 10, 20);
+  const std::vector<std::uint8_t> full = GsCellHeader(8, 30, 40, 10, 20);
   const std::vector<std::uint8_t> shortCell = {'K', 'i', 'S', 'S', 0x20, 4};
   ScopedOutputCapture capture;
   for (const auto* bytes : {&full, &shortCell}) {

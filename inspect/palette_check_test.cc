@@ -10,27 +10,16 @@
 #include "common/host_file.h"
 #include "formats/cell.h"
 #include "formats/palette.h"
+#include "support/kiss_files.h"
 
 namespace kiss::inspect {
 namespace {
 
-std::vector<std::uint8_t> GsPalette(std::uint8_t bitsPerColor, std::uint16_t colorsPerSet,
-                                    std::uint16_t setCount) {
-  PaletteHeader header;
-  header.bitsPerColor = bitsPerColor;
-  header.colorsPerSet = colorsPerSet;
-  header.setCount = setCount;
-  const auto bytes = EncodePaletteHeader(header);
-  return {bytes.begin(), bytes.end()};
-}
+using ::kiss::testing::GsPaletteHeader;
 
 // The first 32 bytes of a headerless palette: 12-bit colours, whose second
 // byte always has a zero high nibble.
-std::vector<std::uint8_t> Headerless() {
-  std::vector<std::uint8_t> bytes(32);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 2 == 0 ? 0xAE : 0x0C;
-  return bytes;
-}
+std::vector<std::uint8_t> Headerless() { return ::kiss::testing::HeaderlessPaletteFile(32); }
 
 struct PaletteCase {
   const char* label;
@@ -61,24 +50,24 @@ TEST(PaletteCheckTest, ReportsMatchWholeText) {
        unknown + "     4bit - 16color (  16/4096 )      2058 sets" + abnormal + "\n\n"},
       {"empty file", {}, 0,
        unknown + "     4bit - 16color (  16/4096 )       0 sets\n\n"},
-      {"12-bit 16x3", GsPalette(12, 16, 3), 128,
+      {"12-bit 16x3", GsPaletteHeader(12, 16, 3), 128,
        gs + "     4bit - 16color (  16/4096 )       3 sets\n\n"},
-      {"24-bit 256x1", GsPalette(24, 256, 1), 800,
+      {"24-bit 256x1", GsPaletteHeader(24, 256, 1), 800,
        gs + "     8bit -256color ( 256/16M  )       1 sets\n\n"},
-      {"24-bit 256x10", GsPalette(24, 256, 10), 7712,
+      {"24-bit 256x10", GsPaletteHeader(24, 256, 10), 7712,
        gs + "     8bit -256color ( 256/16M  )      10 sets\n\n"},
-      {"13 bits a colour take 3 bytes", GsPalette(13, 16, 1), 64,
+      {"13 bits a colour take 3 bytes", GsPaletteHeader(13, 16, 1), 64,
        gs + "     4bit - 16color (  16/4096 )       1 sets"
             "\n    Abnormal file size ( real:64  ideal:80 )\n\n"},
-      {"0 bits a colour", GsPalette(0, 16, 1), 80,
+      {"0 bits a colour", GsPaletteHeader(0, 16, 1), 80,
        gs + "     0bit - 16color (  16/16M  )       1 sets" + abnormal + "\n\n"},
-      {"no sets", GsPalette(12, 16, 0), 32,
+      {"no sets", GsPaletteHeader(12, 16, 0), 32,
        gs + "     4bit - 16color (  16/4096 )       0 sets\n\n"},
-      {"11 sets", GsPalette(12, 16, 11), 384,
+      {"11 sets", GsPaletteHeader(12, 16, 11), 384,
        gs + "     4bit - 16color (  16/4096 )      11 sets" + abnormal + "\n\n"},
-      {"255 colours", GsPalette(12, 255, 1), 542,
+      {"255 colours", GsPaletteHeader(12, 255, 1), 542,
        gs + "     4bit -255color ( 255/4096 )       1 sets" + abnormal + "\n\n"},
-      {"widest header", GsPalette(24, 65535, 65535), 100,
+      {"widest header", GsPaletteHeader(24, 65535, 65535), 100,
        gs + "     8bit -65535color ( 65535/16M  )      65535 sets" + abnormal +
            "\n    Abnormal file size ( real:100  ideal:12884508707 )\n\n"},
       {"a cell", {cell.begin(), cell.end()}, 36, " This file is not KiSS's PALLET.\n"},
