@@ -60,12 +60,12 @@ TEST(DiskFullTest, ZarnNeverCompletesACellThatDidNotReachTheDisk) {
       // Row store 6,000 bytes, cell 32 + 50 x 60 = 3,032: limits below the
       // header, inside it, inside the rows, between the two sizes (the cell
       // would fit, the row store does not) and one byte short.
-      {"4-bit, row store largest", WholeBox4(100, 60), {}, ZarnHeading(kGs4),
+      {"4-bit, row store largest", WholeBox4(100, 60), {}, Heading(kGs4),
        {0, 1, 31, 32, 33, 1000, 3031, 3032, 4096, 5999}, 6000},
-      {"v2.24 form", WholeBox4(100, 60), {"/2"}, ZarnHeading(kV224),
+      {"v2.24 form", WholeBox4(100, 60), {"/2"}, Heading(kV224),
        {0, 3, 4, 5, 3004, 5999}, 6000},
       // Row store 90,000 bytes, beyond 16 bits of position.
-      {"row store past 64 KiB", WholeBox4(300, 300), {}, ZarnHeading(kGs4),
+      {"row store past 64 KiB", WholeBox4(300, 300), {}, Heading(kGs4),
        {45032, 65535, 65536, 89700, 89999}, 90000},
       // 8 bits: the cell (32 + 4,096 bytes) is larger than the row store.
       {"8-bit, cell largest", BuildBmp(MakeBmp8(64, 64, [] {
@@ -73,7 +73,7 @@ TEST(DiskFullTest, ZarnNeverCompletesACellThatDidNotReachTheDisk) {
          SetPixel(pixels, 64, 0, 63, 0);
          return pixels;
        }())),
-       {}, ZarnHeading(kGs8), {0, 31, 4095, 4096, 4127}, 4128},
+       {}, Heading(kGs8), {0, 31, 4095, 4096, 4127}, 4128},
   };
   for (const ZarnCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -94,7 +94,7 @@ TEST(DiskFullTest, ZarnNeverCompletesACellThatDidNotReachTheDisk) {
       ScopedTempDir dir;
       WriteFile(dir / "pic.bmp", c.picture);
       const RunResult r = RunZarn(dir, args, Limited(limit));
-      EXPECT_EQ(r.out, c.heading + kConvertError + kAbort) << r;
+      EXPECT_EQ(r.out, c.heading + kConvertError + zarn::kAbort) << r;
       EXPECT_EQ(r.exitStatus, 255);
       // The row store is deleted; the cell keeps what reached the disk, a
       // true beginning of the cell and never all of it.
@@ -144,7 +144,7 @@ TEST(DiskFullTest, QuimNeverReportsAPaletteThatDidNotReachTheDisk) {
       ScopedTempDir dir;
       WriteFile(dir / "p.bmp", c.picture);
       const RunResult r = RunQuim(dir, c.args, input, Limited(limit));
-      EXPECT_EQ(r.out, asked + "File 'DOLL.KCF' write error\n" + kAbort + kQuimUsage) << r;
+      EXPECT_EQ(r.out, asked + "File 'DOLL.KCF' write error\n" + quim::kAbort + quim::kUsage) << r;
       EXPECT_EQ(r.exitStatus, 255);
       EXPECT_EQ(ListDir(dir.path()), (Names{"p.bmp"}));
     }
@@ -164,9 +164,9 @@ TEST(DiskFullTest, QuimOverwritingOnAFullDiskKeepsTheOldPalette) {
   WriteFile(dir / "p.bmp", BuildBmp(MakeBmp4(1, 1, {0})));
   WriteFile(dir / "doll.kcf", std::string(10, 'o'));
   const RunResult r = RunQuim(dir, {}, "doll\ny\np\n\n", Limited(40));
-  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + "DOLL.KCF already exists.\n   OVERWRITE ?\?( Y / N )" +
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + Overwrite("DOLL.KCF") +
                        SourcePrompt(0) + Report("P.BMP") + ModeLine(16, kMode12) + SourcePrompt(1) +
-                       "File 'DOLL.KCF' write error\n" + kAbort + kQuimUsage)
+                       "File 'DOLL.KCF' write error\n" + quim::kAbort + quim::kUsage)
       << r;
   EXPECT_EQ(r.exitStatus, 255);
   EXPECT_EQ(ListDir(dir.path()), (Names{"doll.kcf", "p.bmp"}));

@@ -44,16 +44,16 @@ TEST(HostileInputTest, ZarnArguments) {
   const std::string cutDirectory = alternating.substr(0, 65) + "\\";
   const std::string outOfRange = std::string("\n --- pre scaning bitmap.\n Distination.CEL file is KiSS") +
                                  kGs4 + " color type.\n Background color out of range error.\n" +
-                                 kAbort;
+                                 zarn::kAbort;
   const Case cases[] = {
       {"10,000 letters name aaaaaaaa.BMP", {std::string(kLong, 'a')},
-       ZarnHeading(kGs4) + kComplete, 0},
+       Heading(kGs4) + kComplete, 0},
       {"10,000 backslashes: the root, no name", {std::string(kLong, '\\')},
        "File '" + backslashes + ".BMP' not found.\n", 255},
       {"separators and letters", {alternating}, "File '" + cutDirectory + ".BMP' not found.\n", 255},
-      {"10,000 slashes are an option", {std::string(kLong, '/')}, kZarnUsage, 255},
-      {"a lone slash and dash", {"/", "-"}, kZarnUsage, 255},
-      {"lone options beside the name", {"-", "pic", "/"}, ZarnHeading(kGs4) + kComplete, 0},
+      {"10,000 slashes are an option", {std::string(kLong, '/')}, zarn::kUsage, 255},
+      {"a lone slash and dash", {"/", "-"}, zarn::kUsage, 255},
+      {"lone options beside the name", {"-", "pic", "/"}, Heading(kGs4) + kComplete, 0},
       {"an empty argument names .BMP", {"pic", ""}, "File '.BMP' not found.\n", 255},
       {"10,000 digits of /C saturate to -1", {"/C" + std::string(kLong, '9'), "pic"}, outOfRange, 255},
       {"10,000 letters of an option", {"/i" + std::string(kLong, 'x'), "/c" + std::string(kLong, 'x'), "pic"},
@@ -81,7 +81,7 @@ TEST(HostileInputTest, ZarnShiftJisNames) {
   ScopedTempDir dir;
   WriteFile(dir / (kSo + "pic.bmp"), kPicture);
   RunResult r = RunZarn(dir, {kSo + "pic"});
-  EXPECT_EQ(r.out, ZarnHeading(kGs4) + kComplete) << r;
+  EXPECT_EQ(r.out, Heading(kGs4) + kComplete) << r;
   EXPECT_EQ(ListDir(dir.path()), (Names{kSo + "pic.CEL", kSo + "pic.bmp"}));
 
   // In a directory whose name ends in such a character, named with either
@@ -91,7 +91,7 @@ TEST(HostileInputTest, ZarnShiftJisNames) {
   for (const char* sep : {"\\", "/"}) {
     SCOPED_TRACE(sep);
     r = RunZarn(dir, {kHyou + sep + kLast});
-    EXPECT_EQ(r.out, ZarnHeading(kGs4) + kComplete) << r;
+    EXPECT_EQ(r.out, Heading(kGs4) + kComplete) << r;
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(ListDir(dir / kHyou), (Names{kLast + ".CEL", kLast + ".bmp"}));
     ::unlink((dir / (kHyou + "/" + kLast + ".CEL")).c_str());
@@ -118,7 +118,7 @@ TEST(HostileInputTest, QuimArguments) {
       {"10,000 characters after an option letter", {"/8" + std::string(kLong, 'x')},
        ModeLine(16, kMode24) + written, 0},
       {"10,000 digits of /C saturate to -1", {"-c" + std::string(kLong, '7')},
-       ModeLine(16, kMode12) + " Background color out of range error.\n" + kQuimUsage, 255},
+       ModeLine(16, kMode12) + " Background color out of range error.\n" + quim::kUsage, 255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -132,7 +132,7 @@ TEST(HostileInputTest, QuimArguments) {
   }
   ScopedTempDir dir;
   const RunResult r = RunQuim(dir, {"/" + std::string(kLong, '/')}, "doll\n");
-  EXPECT_EQ(r.out, std::string(kAbort) + kQuimUsage) << r;
+  EXPECT_EQ(r.out, quim::kAbort + quim::kUsage) << r;
   EXPECT_EQ(r.exitStatus, 255);
 }
 
@@ -155,9 +155,9 @@ TEST(HostileInputTest, QuimTypedNames) {
                             std::string(kLong, '\r') + "p\n\r\n";
   const RunResult r = RunQuim(dir, {}, input);
   EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) +
-                       SourceNotFound(std::string(65, '\\') + ".BMP") + SourcePrompt(0) +
-                       SourceNotFound(cutDirectory + "\\.BMP") + SourcePrompt(0) +
-                       SourceNotFound("/.BMP") + SourcePrompt(0) + SourceNotFound("-.BMP") +
+                       quim::NotFound(std::string(65, '\\') + ".BMP") + SourcePrompt(0) +
+                       quim::NotFound(cutDirectory + "\\.BMP") + SourcePrompt(0) +
+                       quim::NotFound("/.BMP") + SourcePrompt(0) + quim::NotFound("-.BMP") +
                        SourcePrompt(0) + Report("P.BMP") + ModeLine(16, kMode12) +
                        SourcePrompt(1) + Report(kSo + "PIC.BMP") + SourcePrompt(2) +
                        Report("P.BMP") + SourcePrompt(3) + Summary(kSo + "DOLL.KCF", 3))
@@ -180,14 +180,14 @@ TEST(HostileInputTest, TeshPatterns) {
   const std::string stars = std::string(77, '*') + ".*";
   const Case cases[] = {
       {"10,000 letters are cut to 79", {std::string(kLong, 'a')},
-       "Target file '" + std::string(79, 'A') + "' not found.\n", 255},
+       tesh::NotFound(std::string(79, 'A')), 255},
       {"10,000 backslashes search the root for no name", {std::string(kLong, '\\')},
-       "Target file '" + std::string(79, '\\') + "' not found.\n", 255},
+       tesh::NotFound(std::string(79, '\\')), 255},
       {"wildcards up to the cut", {stars + std::string(kLong, 'x')},
        "[ " + kSo + "a     .cel ]     " + report, 0},
       {"a Shift-JIS pattern", {kSo + "*.cel"}, "[ " + kSo + "a     .cel ]     " + report, 0},
-      {"a lone slash and dash", {"/", "-"}, kTeshUsage, 255},
-      {"an empty pattern matches nothing", {""}, "Target file '' not found.\n", 255},
+      {"a lone slash and dash", {"/", "-"}, tesh::kUsage, 255},
+      {"an empty pattern matches nothing", {""}, tesh::NotFound(""), 255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -61,7 +61,7 @@ TEST(SourceSwapTest, ZarnSourceThatPassesTheTestButCannotBeOpened) {
     MakeStandIn(dir / "pic.BMP", stand);
     const RunResult r = RunZarn(dir, {"pic"});
     // Nothing was created: the row store comes after the source.
-    EXPECT_EQ(r.out, std::string("File 'pic.BMP' open error\n") + kAbort) << r;
+    EXPECT_EQ(r.out, std::string("File 'pic.BMP' open error\n") + zarn::kAbort) << r;
     EXPECT_EQ(r.exitStatus, 255);
     EXPECT_EQ(ListDir(dir.path()), (Names{"PIC.BMP", "pic.BMP"}));
   }
@@ -75,7 +75,7 @@ TEST(SourceSwapTest, QuimSourceThatPassesTheTestButCannotBeOpened) {
     MakeStandIn(dir / "GIRL.BMP", stand);
     const RunResult r = RunQuim(dir, {}, "doll\ngirl\n\n");
     EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) +
-                         "File 'GIRL.BMP' open error\n" + kQuimUsage)
+                         "File 'GIRL.BMP' open error\n" + quim::kUsage)
         << r;
     EXPECT_EQ(r.exitStatus, 255);
     EXPECT_EQ(ListDir(dir.path()), (Names{"GIRL.BMP", "girl.bmp"}));
@@ -120,8 +120,8 @@ TEST(SourceSwapTest, ZarnRunsWhileThePictureKeepsTurningIntoAFifo) {
   const Bytes cell = ReadFile(reference / "pic.CEL");
 
   const std::string notFound = "File 'pic.BMP' not found.\n";
-  const std::string openError = std::string("File 'pic.BMP' open error\n") + kAbort;
-  const std::string complete = ZarnHeading(kGs4) + kComplete;
+  const std::string openError = std::string("File 'pic.BMP' open error\n") + zarn::kAbort;
+  const std::string complete = Heading(kGs4) + kComplete;
   std::map<std::string, int> seen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   {

@@ -40,9 +40,9 @@ TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifo) {
     Names left;
   };
   const Case cases[] = {
-      {"pic.CEL", ZarnHeading(kGs4) + "File 'pic.CEL' open error\n" + kAbort,
+      {"pic.CEL", Heading(kGs4) + "File 'pic.CEL' open error\n" + zarn::kAbort,
        {"pic.CEL", "pic.TMP", "pic.bmp"}},
-      {"pic.TMP", std::string("File 'pic.TMP' open error\n") + kAbort, {"pic.TMP", "pic.bmp"}},
+      {"pic.TMP", std::string("File 'pic.TMP' open error\n") + zarn::kAbort, {"pic.TMP", "pic.bmp"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.taken);
@@ -71,7 +71,7 @@ TEST(TakenNamesTest, QuimPaletteNameTakenByADirectoryOrAFifo) {
       const RunResult r = RunQuim(dir, {}, "doll\np\n\n");
       EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P.BMP") +
                            ModeLine(16, kMode12) + SourcePrompt(1) +
-                           "File 'DOLL.KCF' open error\n" + kAbort + kQuimUsage)
+                           "File 'DOLL.KCF' open error\n" + quim::kAbort + quim::kUsage)
           << r;
       EXPECT_EQ(r.exitStatus, 255);
       EXPECT_EQ(ListDir(dir.path()), (Names{taken, "p.bmp"}));
@@ -88,7 +88,7 @@ TEST(TakenNamesTest, TeshSeesNoCellOrPaletteInADirectoryOrAFifo) {
   for (const auto& [pattern, echoed] : cases) {
     SCOPED_TRACE(pattern);
     const RunResult r = RunTesh(dir, {pattern});
-    EXPECT_EQ(r.out, std::string("Target file '") + echoed + "' not found.\n") << r;
+    EXPECT_EQ(r.out, tesh::NotFound(echoed)) << r;
     EXPECT_EQ(r.exitStatus, 255);
   }
   EXPECT_EQ(ListDir(dir.path()), (Names{"a.cel", "b.kcf"}));

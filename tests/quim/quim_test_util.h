@@ -1,5 +1,7 @@
-// Helpers shared by the whole-program tests of quim: the texts it prints,
-// written out here independently of the program's own copy.
+// Helpers shared by the whole-program tests that run quim (here and in
+// tests/faults and tests/roundtrip): its runner and the texts it prints,
+// written out here independently of the program's own copy. A target that
+// includes this header defines QUIM_PATH.
 #ifndef KISS_TESTS_QUIM_QUIM_TEST_UTIL_H_
 #define KISS_TESTS_QUIM_QUIM_TEST_UTIL_H_
 
@@ -11,14 +13,16 @@
 
 namespace kiss::quim_test {
 
-// Runs the built quim in `dir` with `input` piped to it and a timeout.
+// Runs the built quim in `dir` with `input` piped to it; the run is killed
+// after `timeoutSeconds`. Returns what RunProgram returns.
 inline ::kiss::testing::RunResult RunQuim(const ::kiss::testing::ScopedTempDir& dir,
                                           const std::vector<std::string>& args,
                                           const std::string& input,
-                                          ::kiss::testing::RunOptions options = {}) {
+                                          ::kiss::testing::RunOptions options = {},
+                                          int timeoutSeconds = 20) {
   options.cwd = dir.path();
   options.stdinData = input;
-  options.timeoutSeconds = 20;
+  options.timeoutSeconds = timeoutSeconds;
   return ::kiss::testing::RunProgram(QUIM_PATH, args, options);
 }
 

@@ -8,13 +8,14 @@
 #include "support/bmp_builder.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
+#include "tests/quim/quim_test_util.h"
+#include "tests/tesh/tesh_test_util.h"
+#include "tests/zarn/zarn_test_util.h"
 
 namespace kiss {
 namespace {
 
 using testing::BuildBmp;
-using testing::RunOptions;
-using testing::RunProgram;
 using testing::RunResult;
 using testing::ScopedTempDir;
 
@@ -33,14 +34,8 @@ std::vector<std::uint8_t> Picture(int colors, int width, int height, std::uint8_
                                : testing::MakeBmp8(width, height, pixels));
 }
 
-RunResult RunIn(const char* program, std::vector<std::string> args, const ScopedTempDir& dir,
-              std::optional<std::string> input = std::nullopt) {
-  RunOptions options;
-  options.cwd = dir.path();
-  options.stdinData = std::move(input);
-  options.timeoutSeconds = 30;
-  return RunProgram(program, args, options);
-}
+// Each run here may take half a minute.
+constexpr int kTimeoutSeconds = 30;
 
 // Every warning tesh can print about a cell or a palette.
 void ExpectNoWarning(const std::string& report) {
@@ -73,13 +68,13 @@ TEST(RoundTripTest, CellsOfEveryFormDrawNoWarning) {
                                cell.width - 6, cell.height - 9));
     std::vector<std::string> args = cell.options;
     args.push_back(cell.name);
-    const RunResult result = RunIn(ZARN_PATH, args, dir);
+    const RunResult result = zarn_test::RunZarn(dir, args, {}, kTimeoutSeconds);
     ASSERT_EQ(0, result.exitStatus) << result;
-    ASSERT_NE(std::string::npos, result.out.find("\n[ COMPLETE ]\n")) << result;
+    ASSERT_NE(std::string::npos, result.out.find(zarn_test::kComplete)) << result;
     ++converted;
   }
 
-  const RunResult report = RunIn(TESH_PATH, {"*.CEL"}, dir);
+  const RunResult report = tesh_test::RunTesh(dir, {"*.CEL"}, kTimeoutSeconds);
   EXPECT_EQ(0, report.exitStatus) << report;
   ExpectNoWarning(report.out);
   int headings = 0;
@@ -114,12 +109,12 @@ TEST(RoundTripTest, PalettesOfEveryFormDrawNoWarning) {
   };
   for (const Palette& palette : palettes) {
     SCOPED_TRACE(palette.name);
-    const RunResult result =
-        RunIn(QUIM_PATH, palette.options, dir, std::string(palette.name) + "\n" + palette.pictures + "\n");
+    const RunResult result = quim_test::RunQuim(
+        dir, palette.options, std::string(palette.name) + "\n" + palette.pictures + "\n", {}, kTimeoutSeconds);
     ASSERT_EQ(0, result.exitStatus) << result;
   }
 
-  const RunResult report = RunIn(TESH_PATH, {"*.KCF"}, dir);
+  const RunResult report = tesh_test::RunTesh(dir, {"*.KCF"}, kTimeoutSeconds);
   EXPECT_EQ(0, report.exitStatus) << report;
   ExpectNoWarning(report.out);
   EXPECT_NE(std::string::npos, report.out.find("[ OLD     .KCF ]     TYPE : KiSS v2.24 based\n"

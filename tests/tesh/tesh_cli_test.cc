@@ -14,72 +14,32 @@
 #include <string>
 #include <vector>
 
-#include "formats/cell.h"
-#include "formats/palette.h"
+#include "support/kiss_files.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
+#include "tests/tesh/tesh_test_util.h"
 
 namespace kiss {
 namespace {
 
+using testing::GsCellFile;
+using testing::GsPaletteFile;
+using testing::HeaderlessPaletteFile;
 using testing::ListDir;
-using testing::RunOptions;
-using testing::RunProgram;
 using testing::RunResult;
 using testing::ScopedTempDir;
+using testing::V224CellFile;
 using testing::WriteFile;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr char kUsage[] = "\n: KiSS's cell & pallet data information\n  usage: TESH filename\n";
-
-// A KiSS/GS cell of the size its header implies, plus `extra` bytes.
-Bytes GsCellFile(std::uint8_t bitsPerPixel, std::uint16_t width, std::uint16_t height,
-                 std::int16_t offsetX = 0, std::int16_t offsetY = 0, std::size_t extra = 0) {
-  CellHeader header;
-  header.bitsPerPixel = bitsPerPixel;
-  header.width = width;
-  header.height = height;
-  header.offsetX = offsetX;
-  header.offsetY = offsetY;
-  const auto head = EncodeCellHeader(header);
-  Bytes bytes(head.begin(), head.end());
-  bytes.resize(bytes.size() + CellRowBytes(width, bitsPerPixel) * height + extra, 0x12);
-  return bytes;
-}
-
-Bytes V224CellFile(std::uint16_t width, std::uint16_t height) {
-  const auto head = EncodeCellHeaderV224({width, height});
-  Bytes bytes(head.begin(), head.end());
-  bytes.resize(bytes.size() + CellRowBytes(width, 4) * height, 0x34);
-  return bytes;
-}
-
-Bytes GsPaletteFile(std::uint8_t bitsPerColor, std::uint16_t colorsPerSet, std::uint16_t setCount) {
-  PaletteHeader header;
-  header.bitsPerColor = bitsPerColor;
-  header.colorsPerSet = colorsPerSet;
-  header.setCount = setCount;
-  const auto head = EncodePaletteHeader(header);
-  Bytes bytes(head.begin(), head.end());
-  bytes.resize(bytes.size() + std::size_t{setCount} * colorsPerSet * (bitsPerColor == 12 ? 2 : 3), 0x05);
-  return bytes;
-}
-
-// A headerless palette of `size` bytes of 12-bit colours.
-Bytes HeaderlessPaletteFile(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = i % 2 == 0 ? 0xAE : 0x0C;
-  return bytes;
-}
+using tesh_test::kUsage;
+using tesh_test::NotFound;
 
 // Runs tesh in `dir` and checks what every run must hold: it ends by itself,
 // writes nothing to standard error and changes no file.
 RunResult RunTesh(const ScopedTempDir& dir, const std::vector<std::string>& args) {
   const std::vector<std::string> before = ListDir(dir.path());
-  RunOptions options;
-  options.cwd = dir.path();
-  options.timeoutSeconds = 60;
-  RunResult result = RunProgram(TESH_PATH, args, options);
+  RunResult result = tesh_test::RunTesh(dir, args);
   EXPECT_FALSE(result.timedOut) << result;
   EXPECT_EQ(0, result.termSignal) << result;
   EXPECT_EQ("", result.err);
@@ -143,7 +103,7 @@ TEST(TeshCliTest, PatternWithoutMatchIsEchoedUpperCased) {
   };
   for (const auto& [pattern, echo] : cases) {
     const RunResult r = RunTesh(dir, {pattern});
-    EXPECT_EQ("Target file '" + echo + "' not found.\n", r.out) << r;
+    EXPECT_EQ(NotFound(echo), r.out) << r;
     EXPECT_EQ(255, r.exitStatus) << r;
   }
 }

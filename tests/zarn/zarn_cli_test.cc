@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/cell.h"
 #include "support/bmp_builder.h"
+#include "support/kiss_files.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
 #include "tests/zarn/zarn_test_util.h"
@@ -19,7 +19,9 @@ namespace {
 
 using ::kiss::testing::BmpSpec;
 using ::kiss::testing::BuildBmp;
+using ::kiss::testing::Concat;
 using ::kiss::testing::FilledPixels;
+using ::kiss::testing::GsCellHeader;
 using ::kiss::testing::ListDir;
 using ::kiss::testing::MakeBmp4;
 using ::kiss::testing::MakeBmp8;
@@ -30,29 +32,6 @@ using ::kiss::testing::WriteFile;
 using Bytes = std::vector<std::uint8_t>;
 using Names = std::vector<std::string>;
 
-const char kUsage[] =
-    "\n<< .BMP to KISS/GS's .CEL converter Ver 2.2 >> by NUBO\n usage: ZARN options filename\n"
-    "   options\n      /Cn : Cange Background color to n(0-255)\n"
-    "      /F  : FIX Left-Up corner mode.\n      /I  : Display .bmp information.\n\n"
-    "      /2  : Kiss Ver2.24 compatible format\n      /4 or /8 : KiSS/GS format [ default]\n"
-    "   filename : source .BMP file";
-
-Bytes GsHeader(int bits, int width, int height, int offsetX = 0, int offsetY = 0) {
-  CellHeader header;
-  header.bitsPerPixel = static_cast<std::uint8_t>(bits);
-  header.width = static_cast<std::uint16_t>(width);
-  header.height = static_cast<std::uint16_t>(height);
-  header.offsetX = static_cast<std::int16_t>(offsetX);
-  header.offsetY = static_cast<std::int16_t>(offsetY);
-  const auto bytes = EncodeCellHeader(header);
-  return Bytes(bytes.begin(), bytes.end());
-}
-
-Bytes Concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 Names Sorted(Names names) {
   std::sort(names.begin(), names.end());
   return names;
@@ -60,7 +39,7 @@ Names Sorted(Names names) {
 
 // A 4 x 2 picture whose box is columns 1 to 2: cell rows (1, 2) and (3, 0).
 BmpSpec SmallDoll() { return MakeBmp4(4, 2, {0, 1, 2, 0, 0, 3, 0, 0}); }
-const Bytes kSmallDollCell = Concat(GsHeader(4, 2, 2), {0x12, 0x30});
+const Bytes kSmallDollCell = Concat(GsCellHeader(4, 2, 2), {0x12, 0x30});
 
 // Expects a failed run that left the source and an empty row store.
 void ExpectAbortWithEmptyRowStore(const ScopedTempDir& dir, const ::kiss::testing::RunResult& r,
@@ -185,7 +164,7 @@ TEST(ZarnCliTest, InfoAndFixCornerReports) {
     EXPECT_EQ(r.out, c.out) << r;
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(ReadFile(dir / "pic.CEL"),
-              Concat(GsHeader(8, 3, 2, c.offsetX, c.offsetY), {9, 0, 0, 0, 0, 8}));
+              Concat(GsCellHeader(8, 3, 2, c.offsetX, c.offsetY), {9, 0, 0, 0, 0, 8}));
   }
 }
 
@@ -277,7 +256,7 @@ TEST(ZarnCliTest, BackgroundIndexIsTestedAgainstTheColourCount) {
   ScopedTempDir dir;
   WriteFile(dir / "pic.bmp", BuildBmp(MakeBmp4(3, 2, pixels)));
   ASSERT_EQ(RunZarn(dir, {"/C15", "pic"}).exitStatus, 0);
-  EXPECT_EQ(ReadFile(dir / "pic.CEL"), Concat(GsHeader(4, 3, 2), {0x11, 0x10, 0x01, 0x10}));
+  EXPECT_EQ(ReadFile(dir / "pic.CEL"), Concat(GsCellHeader(4, 3, 2), {0x11, 0x10, 0x01, 0x10}));
 }
 
 // A picture whose box spans exactly `boxWidth` x `boxHeight` from the
@@ -345,7 +324,7 @@ TEST(ZarnCliTest, SourceWidthLimit) {
       EXPECT_EQ(r.out, Heading(bits == 4 ? kGs4 : kGs8, 0) + kComplete) << r;
       EXPECT_EQ(
           ReadFile(dir / "pic.CEL"),
-          Concat(GsHeader(bits, 1, 1, 4095, 0), {static_cast<std::uint8_t>(bits == 4 ? 0x30 : 3)}));
+          Concat(GsCellHeader(bits, 1, 1, 4095, 0), {static_cast<std::uint8_t>(bits == 4 ? 0x30 : 3)}));
     }
   }
 }
@@ -447,13 +426,13 @@ TEST(ZarnCliTest, CellThatCannotBeWrittenWholeIsNeverComplete) {
     ::kiss::testing::RunOptions options;
     options.fileSizeLimit = limit;
     const auto r = RunZarn(dir, {"pic"}, options);
-    EXPECT_EQ(r.out, Heading(kGs8, 0) + " File convert error\n" + kAbort) << r;
+    EXPECT_EQ(r.out, Heading(kGs8, 0) + kConvertError + kAbort) << r;
     EXPECT_EQ(r.exitStatus, 255);
     EXPECT_EQ(ListDir(dir.path()), (Names{"pic.CEL", "pic.bmp"}));
     const Bytes cell = ReadFile(dir / "pic.CEL");
     EXPECT_LE(cell.size(), static_cast<std::size_t>(limit));
     ASSERT_GE(cell.size(), 32u);
-    EXPECT_EQ(Bytes(cell.begin(), cell.begin() + 32), GsHeader(8, 64, 64));
+    EXPECT_EQ(Bytes(cell.begin(), cell.begin() + 32), GsCellHeader(8, 64, 64));
   }
 }
 
