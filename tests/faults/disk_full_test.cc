@@ -11,21 +11,9 @@
 #include <vector>
 
 #include "fault_test_util.h"
-#include "support/bmp_builder.h"
 
 namespace kiss::faults {
 namespace {
-
-using ::kiss::testing::BuildBmp;
-using ::kiss::testing::FilledPixels;
-using ::kiss::testing::ListDir;
-using ::kiss::testing::MakeBmp4;
-using ::kiss::testing::MakeBmp8;
-using ::kiss::testing::ReadFile;
-using ::kiss::testing::ReadTextFile;
-using ::kiss::testing::SetPixel;
-using ::kiss::testing::WriteFile;
-using Bytes = std::vector<std::uint8_t>;
 
 RunOptions Limited(long long bytes) {
   RunOptions options;

@@ -1,14 +1,17 @@
 // Helpers shared by the fault tests: each program run in a scratch directory
-// with a timeout and the checks every run here must pass. The texts the
+// with a timeout and the checks every run here must pass, and the support
+// helpers and picture they all use. The texts the
 // programs print come from each program's own test header.
 #ifndef KISS_TESTS_FAULTS_FAULT_TEST_UTIL_H_
 #define KISS_TESTS_FAULTS_FAULT_TEST_UTIL_H_
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "support/bmp_builder.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
 #include "tests/quim/quim_test_util.h"
@@ -17,10 +20,23 @@
 
 namespace kiss::faults {
 
+using ::kiss::testing::BuildBmp;
+using ::kiss::testing::FilledPixels;
+using ::kiss::testing::ListDir;
+using ::kiss::testing::MakeBmp4;
+using ::kiss::testing::MakeBmp8;
+using ::kiss::testing::ReadFile;
+using ::kiss::testing::ReadTextFile;
 using ::kiss::testing::RunOptions;
 using ::kiss::testing::RunResult;
 using ::kiss::testing::ScopedTempDir;
+using ::kiss::testing::SetPixel;
+using ::kiss::testing::WriteFile;
+using Bytes = std::vector<std::uint8_t>;
 using Names = std::vector<std::string>;
+
+// The 2 x 1 4-bit picture of colours 0 and 1 that most fault runs convert.
+inline const Bytes kPicture = BuildBmp(MakeBmp4(2, 1, {0, 1}));
 
 namespace zarn = ::kiss::zarn_test;
 namespace quim = ::kiss::quim_test;

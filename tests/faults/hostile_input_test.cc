@@ -10,18 +10,10 @@
 #include <vector>
 
 #include "fault_test_util.h"
-#include "support/bmp_builder.h"
 
 namespace kiss::faults {
 namespace {
 
-using ::kiss::testing::BuildBmp;
-using ::kiss::testing::ListDir;
-using ::kiss::testing::MakeBmp4;
-using ::kiss::testing::ReadFile;
-using ::kiss::testing::WriteFile;
-
-const std::vector<std::uint8_t> kPicture = BuildBmp(MakeBmp4(2, 1, {0, 1}));
 constexpr std::size_t kLong = 10000;
 
 // Shift-JIS characters whose second byte is 0x5C, the backslash.

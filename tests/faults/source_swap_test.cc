@@ -21,19 +21,9 @@
 #include <vector>
 
 #include "fault_test_util.h"
-#include "support/bmp_builder.h"
 
 namespace kiss::faults {
 namespace {
-
-using ::kiss::testing::BuildBmp;
-using ::kiss::testing::ListDir;
-using ::kiss::testing::MakeBmp4;
-using ::kiss::testing::ReadFile;
-using ::kiss::testing::WriteFile;
-using Bytes = std::vector<std::uint8_t>;
-
-const Bytes kPicture = BuildBmp(MakeBmp4(2, 1, {0, 1}));
 
 enum class Stand { kFifo, kDirectory, kDanglingLink };
 

@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "fault_test_util.h"
-#include "support/bmp_builder.h"
 
 namespace kiss::faults {
 namespace {
-
-using ::kiss::testing::BuildBmp;
-using ::kiss::testing::ListDir;
-using ::kiss::testing::MakeBmp4;
-using ::kiss::testing::WriteFile;
 
 enum class Kind { kDirectory, kFifo };
 
@@ -30,8 +24,6 @@ void Take(const std::string& path, Kind kind) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
   }
 }
-
-const std::vector<std::uint8_t> kPicture = BuildBmp(MakeBmp4(2, 1, {0, 1}));
 
 TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifo) {
   struct Case {
