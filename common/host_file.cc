@@ -134,13 +134,16 @@ std::unique_ptr<File> File::OpenReplacement(std::string_view name) {
   std::string temporary = directory + "." + base + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
-  std::FILE* stream = ::fchmod(fd, mode) == 0 ? ::fdopen(fd, "wb") : nullptr;
-  if (stream == nullptr) {
+  std::unique_ptr<File> file;
+  if (::fchmod(fd, mode) == 0) {
+    file = FromDescriptor(fd, "wb", Mode::kReplace);
+  } else {
     ::close(fd);
+  }
+  if (!file) {
     ::unlink(temporary.c_str());
     return nullptr;
   }
-  std::unique_ptr<File> file(new File(stream, nullptr));
   file->replacePath_ = target;
   file->temporaryPath_ = temporary;
   return file;
@@ -179,6 +182,10 @@ std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
   }
   // Clears O_NONBLOCK; no other flag that F_SETFL changes is ever set here.
   ::fcntl(fd, F_SETFL, 0);
+  return FromDescriptor(fd, streamMode, mode);
+}
+
+std::unique_ptr<File> File::FromDescriptor(int fd, const char* streamMode, Mode mode) {
   std::FILE* stream = ::fdopen(fd, streamMode);
   if (stream == nullptr) {
     ::close(fd);

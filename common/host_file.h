@@ -83,6 +83,8 @@ class File {
  private:
   File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory);
   static std::unique_ptr<File> OpenReplacement(std::string_view name);
+  // Wraps an open descriptor in a stream; closes it and returns null on failure.
+  static std::unique_ptr<File> FromDescriptor(int fd, const char* streamMode, Mode mode);
 
   std::FILE* stream_;
   std::unique_ptr<std::uint8_t[]> memory_;  // backing bytes of FromMemory
