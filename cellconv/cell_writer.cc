@@ -34,7 +34,7 @@ int Extract(File& source, File& rowStore, const ExtractInput& input, const CropB
   for (int y = input.height - 1; y >= 0; --y) {
     // Every row is read in full, also those outside the box, so that the
     // next row starts where the row size rule says.
-    ReadPixelBytes(source, row.data(), rowBytes);
+    ReadBitmapBytes(source, row.data(), rowBytes);
     if (y < box.top || y > box.bottom) continue;
     for (int x = box.left; x <= box.right; ++x) {
       int pixel = row[kFourBit ? x >> 1 : x];

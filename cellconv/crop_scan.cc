@@ -58,7 +58,7 @@ CropBox Scan(File& source, const ScanInput& input, std::uint16_t colorCount) {
   const std::size_t wholeBytes = fourBit ? static_cast<std::size_t>(width) / 2 : static_cast<std::size_t>(width);
   const std::vector<std::uint8_t> backgroundRow(wholeBytes, backgroundByte);
   for (int y = input.height - 1; y >= 0; --y) {
-    ReadPixelBytes(source, row.data(), rowBytes);
+    ReadBitmapBytes(source, row.data(), rowBytes);
     if (canCompare && (wholeBytes == 0 || std::memcmp(row.data(), backgroundRow.data(), wholeBytes) == 0) &&
         (!fourBit || (width & 1) == 0 || (row[wholeBytes] >> 4) == background)) {
       continue;

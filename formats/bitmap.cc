@@ -96,9 +96,9 @@ std::uint32_t BitmapRowBytes(std::uint16_t width, std::uint16_t colorCount) {
   return colorCount == 16 ? 4 * ((w + 7) / 8) : 4 * ((w + 3) / 4);
 }
 
-void ReadPixelBytes(File& file, std::uint8_t* row, std::size_t count) {
-  const std::size_t got = file.Read(row, count);
-  if (got < count) std::memset(row + got, kMissingByte, count - got);
+void ReadBitmapBytes(File& file, std::uint8_t* bytes, std::size_t count) {
+  const std::size_t got = file.Read(bytes, count);
+  if (got < count) std::memset(bytes + got, kMissingByte, count - got);
 }
 
 }  // namespace kiss

@@ -73,9 +73,9 @@ const char* HeaderKindLabel(HeaderKind kind);
 // 4 * ((width + 3) / 4) for 256 colours.
 std::uint32_t BitmapRowBytes(std::uint16_t width, std::uint16_t colorCount);
 
-// Reads `count` bytes of pixel data into `row`; the bytes beyond the end of
-// the file read as kMissingByte.
-void ReadPixelBytes(File& file, std::uint8_t* row, std::size_t count);
+// Reads `count` bytes past the headers (pixel rows or the colour table) into
+// `bytes`; the bytes beyond the end of the file read as kMissingByte.
+void ReadBitmapBytes(File& file, std::uint8_t* bytes, std::size_t count);
 
 }  // namespace kiss
 

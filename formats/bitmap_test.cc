@@ -179,7 +179,7 @@ TEST(BitmapRowsTest, RowSizesAndMissingBytes) {
   const std::uint8_t bytes[] = {1, 2, 3};
   auto file = File::FromMemory(bytes);
   std::uint8_t row[6];
-  ReadPixelBytes(*file, row, sizeof row);
+  ReadBitmapBytes(*file, row, sizeof row);
   EXPECT_EQ((std::vector<std::uint8_t>{1, 2, 3, 0xFF, 0xFF, 0xFF}), std::vector<std::uint8_t>(row, row + 6));
 }
 

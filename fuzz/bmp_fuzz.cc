@@ -93,7 +93,7 @@ void CheckHeaders(std::span<const std::uint8_t> input) {
   // A seek past the end of an in-memory file fails where a disk file's
   // succeeds; either way the reads that follow must give 0xFF.
   file->Seek(info.pixelOffset);
-  kiss::ReadPixelBytes(*file, row.data(), row.size());
+  kiss::ReadBitmapBytes(*file, row.data(), row.size());
   for (std::size_t i = 0; i < row.size(); ++i) {
     const std::uint64_t at = std::uint64_t{info.pixelOffset} + i;
     const std::uint8_t expected = at < input.size() ? input[at] : kiss::kMissingByte;

@@ -80,7 +80,7 @@ int ReadSourceSet(RunState& state, const std::string& sourceName, std::int16_t s
   // 0xFF.
   const std::size_t entrySize = info.kind == HeaderKind::OS2 ? 3 : 4;
   std::vector<std::uint8_t> table(info.colorCount * entrySize);
-  ReadPixelBytes(*file, table.data(), table.size());
+  ReadBitmapBytes(*file, table.data(), table.size());
   for (std::size_t i = 0; i < table.size(); i += entrySize) {
     // The dialogue stops at 10 sets, so the store has room; a full store
     // would mean a broken caller, and the run ends rather than lose a set.
