@@ -2,12 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
+#include "common/program_main.h"
 #include "inspect/inspector.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const int status = kiss::inspect::RunInspector(args);
-  kiss::FlushOutput();
-  return status;
+  return kiss::RunProgramMain("tesh", argc, argv, [](std::span<const std::string_view> args) {
+    return kiss::inspect::RunInspector(std::vector<std::string>(args.begin(), args.end()));
+  });
 }

@@ -1,0 +1,23 @@
+// The one entry shape of every program in the suite: main() hands its
+// arguments to RunProgramMain with the program's own entry, which does the
+// work and returns the exit status.
+#ifndef KISS_COMMON_PROGRAM_MAIN_H_
+#define KISS_COMMON_PROGRAM_MAIN_H_
+
+#include <span>
+#include <string_view>
+
+namespace kiss {
+
+// A program's entry: the arguments after the program name; returns the exit
+// status.
+using ProgramEntry = int (*)(std::span<const std::string_view> args);
+
+// Runs `entry` over argv[1..argc-1], makes standard output visible, and
+// returns the status for main() to return. `programName` is the name the
+// program reports itself by in the few messages that are not its own.
+int RunProgramMain(const char* programName, int argc, char** argv, ProgramEntry entry);
+
+}  // namespace kiss
+
+#endif  // KISS_COMMON_PROGRAM_MAIN_H_
