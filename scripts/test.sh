@@ -11,10 +11,14 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
+# A compiler cache, where one is installed, for the repeated local builds.
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
 run_suite() {
   local build=$1
   shift
-  cmake -S . -B "$build" -G Ninja -DKISS_WERROR=ON "$@"
+  cmake -S . -B "$build" -G Ninja -DKISS_WERROR=ON "${launcher[@]}" "$@"
   cmake --build "$build" -j"$jobs"
   ctest --test-dir "$build" --output-on-failure -j"$jobs"
 }
