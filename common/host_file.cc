@@ -88,6 +88,30 @@ std::string ResolveHostPath(std::string_view name) {
   return path;
 }
 
+std::string FindHostPath(const std::string& path) {
+  if (path.empty() || EntryExists(path)) return path;
+  std::string found = path.front() == '/' ? "/" : "";
+  std::size_t start = found.size();
+  bool resolving = true;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    std::string entry = component;
+    if (resolving && !component.empty() && component != "." && component != "..") {
+      entry = FindEntry(found, component);
+      if (entry.empty()) {
+        entry = component;
+        resolving = false;  // nothing below a missing entry can exist
+      }
+    }
+    found += entry;
+    if (end < path.size()) found += '/';
+    start = end + 1;
+  }
+  return found;
+}
+
 File::File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory)
     : stream_(stream), memory_(std::move(memory)) {}
 
@@ -98,13 +122,12 @@ File::~File() {
 
 namespace {
 
-// The file a kReplace stream puts in place: the name as the host layer finds
-// it, and through a symbolic link the file it points to, which is what
-// writing through the link would change. Empty when the name is taken by
-// something that is not a regular file. `mode` gets the permissions the new
-// file is to have.
-std::string ReplacementTarget(std::string_view name, mode_t& mode) {
-  std::string target = ResolveHostPath(name);
+// The file a kReplace stream puts in place: `path`, and through a symbolic
+// link the file it points to, which is what writing through the link would
+// change. Empty when the name is taken by something that is not a regular
+// file. `mode` gets the permissions the new file is to have.
+std::string ReplacementTarget(const std::string& path, mode_t& mode) {
+  std::string target = path;
   if (target.empty()) return {};
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -123,9 +146,9 @@ std::string ReplacementTarget(std::string_view name, mode_t& mode) {
 
 }  // namespace
 
-std::unique_ptr<File> File::OpenReplacement(std::string_view name) {
+std::unique_ptr<File> File::OpenReplacement(const std::string& path) {
   mode_t mode = 0;
-  const std::string target = ReplacementTarget(name, mode);
+  const std::string target = ReplacementTarget(path, mode);
   if (target.empty()) return nullptr;
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -150,7 +173,7 @@ std::unique_ptr<File> File::OpenReplacement(std::string_view name) {
 }
 
 std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
-  if (mode == Mode::kReplace) return OpenReplacement(name);
+  if (mode == Mode::kReplace) return OpenReplacement(ResolveHostPath(name));
   // A name without '\\' that opens for reading as it stands is the exact
   // match of every component, which is what the lookup would find first.
   if (mode == Mode::kRead && !name.empty() && name.find('\\') == std::string_view::npos) {
@@ -183,6 +206,12 @@ std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
   // Clears O_NONBLOCK; no other flag that F_SETFL changes is ever set here.
   ::fcntl(fd, F_SETFL, 0);
   return FromDescriptor(fd, streamMode, mode);
+}
+
+std::unique_ptr<File> File::OpenStandardOutput() {
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  return FromDescriptor(fd, "wb", Mode::kCreate);
 }
 
 std::unique_ptr<File> File::FromDescriptor(int fd, const char* streamMode, Mode mode) {

@@ -25,6 +25,13 @@ namespace kiss {
 // as they exist; the rest is kept as given. Never fails.
 std::string ResolveHostPath(std::string_view name);
 
+// Returns the host path for a plain host name, as tools with host-style
+// names look it up: only '/' separates components, and the name is taken as
+// given when it exists; otherwise every component is found as
+// ResolveHostPath finds it (an exact match first, else one that differs only
+// in case), as far as the components exist. Never fails.
+std::string FindHostPath(const std::string& path);
+
 // A buffered binary stream. Every operation reports failure instead of
 // throwing; a failed write is remembered and reported again by Close().
 class File {
@@ -46,9 +53,14 @@ class File {
   static std::unique_ptr<File> Open(std::string_view name, Mode mode);
 
   // Opens `path` exactly as the host names it: no lookup, no separator but
-  // '/'. For names the host has delivered itself, such as a search's matches.
-  // Returns null as Open does.
+  // '/' (a kReplace file takes exactly that name too). For names the host has
+  // delivered itself, such as a search's matches. Returns null as Open does.
   static std::unique_ptr<File> OpenHostPath(const std::string& path, Mode mode);
+
+  // A write stream on a duplicate of standard output, in binary mode. Close()
+  // flushes and closes the duplicate only, and reports any failed write.
+  // Returns null when standard output is closed.
+  static std::unique_ptr<File> OpenStandardOutput();
 
   // A read-only stream over a copy of `bytes`. Returns null only when the
   // host cannot make one.
@@ -82,7 +94,8 @@ class File {
 
  private:
   File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory);
-  static std::unique_ptr<File> OpenReplacement(std::string_view name);
+  // `target` is the file to replace, as the host names it.
+  static std::unique_ptr<File> OpenReplacement(const std::string& target);
   // Wraps an open descriptor in a stream; closes it and returns null on failure.
   static std::unique_ptr<File> FromDescriptor(int fd, const char* streamMode, Mode mode);
 

@@ -34,6 +34,36 @@ TEST(ResolveHostPathTest, FindsEveryComponentWithoutRegardToCase) {
   EXPECT_EQ(dir.path() + "/Kiss/c:x", ResolveHostPath(dir.path() + "//kiss\\\\c:x"));
 }
 
+TEST(FindHostPathTest, TakesTheNameAsGivenElseEachComponentIgnoringCase) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkdir((dir / "Kiss").c_str(), 0755));
+  WriteFile(dir / "Kiss/body.CEL", "x");
+  WriteFile(dir / "Kiss/a\\b.cel", "y");
+  WriteFile(dir / "Kiss/DOLL.KCF", "z");
+  EXPECT_EQ(dir.path() + "/Kiss/body.CEL", FindHostPath(dir.path() + "/kiss/BODY.cel"));
+  // '\\' is an ordinary character of a component, not a separator.
+  EXPECT_EQ(dir.path() + "/Kiss/a\\b.cel", FindHostPath(dir.path() + "/KISS/A\\B.CEL"));
+  EXPECT_EQ(dir.path() + "/Kiss/x\\doll.kcf", FindHostPath(dir.path() + "/kiss/x\\doll.kcf"));
+  // An existing name is taken as it is, even when another differs only in case.
+  WriteFile(dir / "Kiss/doll.kcf", "w");
+  EXPECT_EQ(dir.path() + "/Kiss/doll.kcf", FindHostPath(dir.path() + "/Kiss/doll.kcf"));
+  // Missing components stay as given; relative names stay relative.
+  EXPECT_EQ(dir.path() + "/Kiss/NEW/Body.cel", FindHostPath(dir.path() + "/KISS/NEW/Body.cel"));
+  EXPECT_EQ("no/such/file", FindHostPath("no/such/file"));
+}
+
+TEST(FileTest, ReplaceByHostPathTakesTheNameExactly) {
+  ScopedTempDir dir;
+  WriteFile(dir / "out.png", "old");
+  auto file = File::OpenHostPath(dir / "OUT.png", File::Mode::kReplace);
+  ASSERT_NE(nullptr, file);
+  ASSERT_TRUE(file->Write("new", 3));
+  ASSERT_TRUE(file->Close());
+  EXPECT_EQ((std::vector<std::string>{"OUT.png", "out.png"}), ListDir(dir.path()));
+  EXPECT_EQ("old", ReadTextFile(dir / "out.png"));
+  EXPECT_EQ("new", ReadTextFile(dir / "OUT.png"));
+}
+
 TEST(FileTest, CreateReplacesAFileWhoseNameDiffersOnlyInCase) {
   ScopedTempDir dir;
   WriteFile(dir / "doll.cel", "old contents");
