@@ -136,7 +136,7 @@ int RunConversion(Conversion& run) {
   // writer has already reported, the close is not reported again.
   if (!run.cell->Close() && result == 0) result = Fail(kConvertError);
   run.rowStore->Close();
-  DeleteFile(run.rowStorePath);
+  RemoveFile(run.rowStorePath);
   return result;
 }
 

@@ -295,7 +295,7 @@ bool File::Close() {
   return ok;
 }
 
-bool DeleteFile(std::string_view name) {
+bool RemoveFile(std::string_view name) {
   return ::unlink(ResolveHostPath(name).c_str()) == 0;
 }
 

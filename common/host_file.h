@@ -113,7 +113,7 @@ class File {
 };
 
 // Deletes the file `name`. Returns false when it could not be deleted.
-bool DeleteFile(std::string_view name);
+bool RemoveFile(std::string_view name);
 
 }  // namespace kiss
 

@@ -107,8 +107,8 @@ TEST(FileTest, ReadsWritesAndSeeksInReadWriteMode) {
   EXPECT_EQ(5u, file->Read(buffer, sizeof buffer));
   EXPECT_EQ(std::string("bcdef"), buffer);
   EXPECT_TRUE(file->Close());
-  EXPECT_TRUE(DeleteFile(dir / "STORE.TMP"));
-  EXPECT_FALSE(DeleteFile(dir / "store.tmp"));
+  EXPECT_TRUE(RemoveFile(dir / "STORE.TMP"));
+  EXPECT_FALSE(RemoveFile(dir / "store.tmp"));
 }
 
 TEST(FileTest, MemoryStreamReadsExactlyItsBytes) {
