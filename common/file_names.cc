@@ -47,10 +47,14 @@ bool IsSeparatorAt(std::string_view text, std::size_t index) {
   return true;
 }
 
-NameParts SplitName(std::string_view name) {
+std::string_view SkipLeadingSpaces(std::string_view name) {
   std::size_t start = 0;
   while (start < name.size() && name[start] == ' ') ++start;
-  std::string_view text = name.substr(start, kNameLookLimit);
+  return name.substr(start);
+}
+
+NameParts SplitName(std::string_view name) {
+  std::string_view text = SkipLeadingSpaces(name).substr(0, kNameLookLimit);
 
   NameParts parts;
   if (text.size() >= 2 && IsLetter(text[0]) && text[1] == ':') {

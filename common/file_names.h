@@ -41,6 +41,9 @@ bool IsSeparatorAt(std::string_view text, std::size_t index);
 // its last separator, or 0 when it has none.
 std::size_t DirectoryPartLength(std::string_view text);
 
+// `name` without its leading spaces, which are no part of a typed name.
+std::string_view SkipLeadingSpaces(std::string_view name);
+
 // Splits a typed name: leading spaces are skipped, at most 80 characters are
 // looked at, and the directory, base name and extension are cut to 65, 8 and
 // 4 characters. A final component "." or ".." belongs to the directory.

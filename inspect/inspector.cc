@@ -61,7 +61,8 @@ int RunInspector(const std::vector<std::string>& args) {
   bool patternSeen = false;
   for (const std::string& arg : args) {
     if (!arg.empty() && (arg[0] == '/' || arg[0] == '-')) continue;
-    path = ToUpperAscii(std::string_view(arg).substr(0, kPatternLimit));
+    // The spaces go before the pattern is cut, searched or echoed.
+    path = ToUpperAscii(SkipLeadingSpaces(arg).substr(0, kPatternLimit));
     patternSeen = true;
   }
   if (!patternSeen) {

@@ -11,7 +11,8 @@
 
 namespace kiss::inspect {
 
-// How many characters of the pattern are used; the rest is dropped.
+// How many characters of the pattern (after its leading spaces) are used;
+// the rest is dropped.
 inline constexpr std::size_t kPatternLimit = 79;
 
 // The base name and extension a match's heading shows, and the extension
@@ -26,9 +27,10 @@ struct MatchName {
 MatchName CutMatchName(std::string_view storedName);
 
 // Runs the inspector on the command-line arguments after the program name.
-// Arguments starting with '/' or '-' are skipped; the last other one is the
-// pattern. Returns the exit status: 255 when no pattern was given or it
-// matches nothing, 0 otherwise (also when a match cannot be opened).
+// Arguments starting with '/' or '-' are skipped; the last other one, without
+// its leading spaces, is the pattern. Returns the exit status: 255 when no
+// pattern was given or it matches nothing, 0 otherwise (also when a match
+// cannot be opened).
 int RunInspector(const std::vector<std::string>& args);
 
 }  // namespace kiss::inspect

@@ -108,6 +108,30 @@ TEST(TeshCliTest, PatternWithoutMatchIsEchoedUpperCased) {
   }
 }
 
+TEST(TeshCliTest, LeadingSpacesOfThePatternAreSkipped) {
+  ScopedTempDir dir;
+  WriteFile(dir / "body.cel", GsCellFile(4, 2, 2));
+  const RunResult found = RunTesh(dir, {"  body.cel"});
+  EXPECT_EQ("[ body    .cel ]     TYPE : KiSS/GS based\n"
+            "  4 bit/pix.   cell size(  2,  2 )    ofst(  0,  0 )\n\n",
+            found.out)
+      << found;
+  EXPECT_EQ(0, found.exitStatus) << found;
+
+  // They are gone before the pattern is cut to 79 characters and echoed.
+  const std::string longPattern = std::string(75, 'q') + "/*.cel";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"   nothing.cel", "NOTHING.CEL"},
+      {"    " + longPattern, std::string(75, 'Q') + "/*.C"},
+      {"   ", ""},
+  };
+  for (const auto& [pattern, echo] : cases) {
+    const RunResult r = RunTesh(dir, {pattern});
+    EXPECT_EQ(NotFound(echo), r.out) << r;
+    EXPECT_EQ(255, r.exitStatus) << r;
+  }
+}
+
 TEST(TeshCliTest, LastOfSeveralPatternsCounts) {
   ScopedTempDir dir;
   WriteFile(dir / "a.cel", GsCellFile(4, 2, 2));
