@@ -1,9 +1,13 @@
 #include "palconv/dialogue.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "common/console.h"
 #include "common/console_input.h"
 #include "common/dir_search.h"
 #include "common/file_names.h"
+#include "common/host_file.h"
 #include "palconv/messages.h"
 #include "palconv/options.h"
 #include "palconv/palette_store.h"
@@ -16,6 +20,15 @@ int Abort() {
   Print(kAbortLine);
   Print(kUsage);
   return kExitFailed;
+}
+
+// True when writing the palette as `name` would replace a file. The
+// existence test sees ordinary files only, but an empty or dot-only answer
+// builds a hidden name such as ".KCF", which the writer replaces as well.
+bool DestinationExists(const std::string& name) {
+  if (OrdinaryFileExists(name)) return true;
+  std::error_code error;
+  return std::filesystem::is_regular_file(ResolveHostPath(name), error);
 }
 
 }  // namespace
@@ -41,7 +54,7 @@ int RunPaletteConverter(std::span<const std::string_view> args) {
     Print(kDestinationPrompt);
     if (!ReadLine(line)) return Abort();
     destinationName = BuildName(line, ".KCF");
-    if (OrdinaryFileExists(destinationName)) {
+    if (DestinationExists(destinationName)) {
       PrintF(kOverwriteQuestion, destinationName.c_str());
       if (AskYesNo() != kAnswerYes) return Abort();
     }

@@ -169,6 +169,42 @@ TEST_F(QuimTest, OverwriteQuestion) {
   }
 }
 
+TEST_F(QuimTest, OverwriteQuestionForAHiddenDestination) {
+  // An empty answer, or one of a dot and an extension only, builds ".KCF".
+  struct Case {
+    std::string existing;  // the file already there
+    std::string input;
+    bool asked;
+    bool written;
+  };
+  const Case cases[] = {
+      {".KCF", "\nn\ngirl\n\n", true, false},
+      {".kcf", ".pal\nn\ngirl\n\n", true, false},
+      {".KCF", "\ny\ngirl\n\n", true, true},
+      {"", "\ngirl\n\n", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.existing + " " + c.input);
+    ScopedTempDir dir;
+    if (!c.existing.empty()) kiss::testing::WriteFile(dir / c.existing, "old");
+    kiss::testing::WriteFile(dir / "girl.bmp", kiss::testing::BuildBmp(MakeBmp4(1, 1, {0})));
+    const RunResult r = RunQuim(dir, {}, c.input);
+    const std::string asked = kBanner + kDestinationPrompt + (c.asked ? Overwrite(".KCF") : "");
+    const std::string name = c.existing.empty() ? ".KCF" : c.existing;
+    if (c.written) {
+      EXPECT_EQ(r.exitStatus, 0) << r;
+      EXPECT_EQ(r.out, asked + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) +
+                           SourcePrompt(1) + Summary(".KCF", 1));
+      EXPECT_EQ(ReadFile(dir / name).size(), 64u);
+    } else {
+      EXPECT_EQ(r.exitStatus, 255) << r;
+      EXPECT_EQ(r.out, asked + kAbort + kUsage);
+      EXPECT_EQ(kiss::testing::ReadTextFile(dir / name), "old");
+    }
+    EXPECT_EQ(ListDir(dir.path()), (Names{name, "girl.bmp"}));
+  }
+}
+
 TEST_F(QuimTest, EndOfInputOrEmptyLineAtEachPrompt) {
   Picture("girl.bmp", MakeBmp4(1, 1, {0}));
   const std::string first = kBanner + kDestinationPrompt;
