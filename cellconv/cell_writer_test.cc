@@ -127,7 +127,7 @@ Extracted Extract(const Bytes& bmp, const CropBox& box, std::int16_t background,
                   const std::string& storePath) {
   auto source = File::FromMemory(bmp);
   BitmapInfo info;
-  EXPECT_TRUE(ReadBitmapHeaders(*source, info));
+  EXPECT_EQ(BitmapError::NONE, ReadBitmapHeaders(*source, info));
   source->Seek(info.pixelOffset);
   Extracted result;
   result.store = File::Open(storePath, File::Mode::kCreateReadWrite);

@@ -7,14 +7,13 @@
 #include "common/console.h"
 #include "common/dir_search.h"
 #include "common/file_names.h"
+#include "formats/cell.h"
 
 namespace kiss::cellconv {
 namespace {
 
 constexpr std::uint16_t kMaxSourceWidth = 4096;
 constexpr std::int16_t kMaxCellSide = 1280;
-constexpr std::int16_t kMaxV224Width = 640;
-constexpr std::int16_t kMaxV224Height = 400;
 constexpr int kExitFailure = 255;  // the value -1 as an exit status
 
 const char* OutputModeLabel(std::int16_t outputMode) {
@@ -73,11 +72,15 @@ int RunConversion(Conversion& run) {
   if (!run.rowStore) return OpenError(run.rowStorePath);
 
   BitmapInfo& bitmap = run.bitmap;
-  if (!ReadBitmapHeaders(*run.source, bitmap)) return 1;
+  if (const BitmapError error = ReadBitmapHeaders(*run.source, bitmap); error != BitmapError::NONE) {
+    return Fail(BitmapErrorMessage(error));
+  }
   // The report comes before the checks, so a picture that is refused is
   // still described.
   if (run.settings.info) PrintBitmapReport(run);
-  if (!CheckBitmapSupport(bitmap)) return 1;
+  if (const BitmapError error = CheckBitmapSupport(bitmap); error != BitmapError::NONE) {
+    return Fail(BitmapErrorMessage(error));
+  }
   if (bitmap.bitmapWidth > kMaxSourceWidth) return Fail(kWidthTooBig);
   if (!run.settings.info) Print(kPreScanLine);
 
@@ -114,7 +117,7 @@ int RunConversion(Conversion& run) {
   if (run.settings.info) PrintCellReport(run);
   if (run.box.width > kMaxCellSide || run.box.height > kMaxCellSide) return Fail(kCellSizeOver);
   if (run.settings.outputMode == 2 &&
-      (run.box.width > kMaxV224Width || run.box.height > kMaxV224Height)) {
+      (run.box.width > kV224MaxCellWidth || run.box.height > kV224MaxCellHeight)) {
     return Fail(kV224SizeOver);
   }
 

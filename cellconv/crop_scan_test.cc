@@ -34,7 +34,7 @@ ScanResult Scan(const BmpSpec& picture, std::int16_t background, bool fixCorner 
   if (!picture.truncateTo) bytes.push_back(kMarker);
   auto file = File::FromMemory(bytes);
   BitmapInfo info;
-  EXPECT_TRUE(ReadBitmapHeaders(*file, info));
+  EXPECT_EQ(BitmapError::NONE, ReadBitmapHeaders(*file, info));
   file->Seek(info.pixelOffset);
   ScanInput input;
   input.width = info.bitmapWidth;

@@ -1,7 +1,7 @@
 // Every text the cell converter shows the user, letter for letter. The odd
 // spellings are part of what users and scripts see and must stay as they are.
-// The bitmap reader's own messages ("File read error\n" and the like) live in
-// formats/bitmap.h.
+// The texts of the bitmap reader's errors ("File read error\n" and the like)
+// are the one table BitmapErrorMessage in formats/bitmap.h.
 #ifndef KISS_CELLCONV_MESSAGES_H_
 #define KISS_CELLCONV_MESSAGES_H_
 

@@ -2,21 +2,46 @@
 
 #include <cstring>
 
-#include "common/console.h"
 #include "formats/byte_reader.h"
 
 namespace kiss {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kHeaderSizeEnd = kFileHeaderSize + 4;  // where the header size field ends
 constexpr std::uint16_t kSignature = 0x4D42;  // "BM"
 constexpr std::uint16_t kOs2HeaderSize = 12;
-constexpr std::uint16_t kWindowsHeaderSize = 40;
 
-bool ReadExactly(File& file, std::uint8_t* buffer, std::size_t count) {
-  if (file.Read(buffer, count) == count) return true;
-  Print(kFileReadError);
-  return false;
+// The Windows forms: the 40-byte header and the longer ones that keep its
+// fields at the same offsets and add colour masks, a colour space and a
+// profile after them.
+bool IsWindowsHeaderSize(std::uint16_t headerSize) {
+  switch (headerSize) {
+    case 40:
+    case 52:
+    case 56:
+    case 108:
+    case 124:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Where the headers of a form end: 14 + the header size for the known forms,
+// just past the header size field for every other.
+std::size_t HeadersEnd(std::uint16_t headerSize) {
+  if (headerSize == kOs2HeaderSize || IsWindowsHeaderSize(headerSize)) {
+    return kFileHeaderSize + headerSize;
+  }
+  return kHeaderSizeEnd;
+}
+
+std::uint16_t HeaderSizeField(std::span<const std::uint8_t> bytes) {
+  ByteReader reader(bytes);
+  reader.Skip(kFileHeaderSize);
+  // Only the low 16 bits decide the form; the high ones are not examined.
+  return static_cast<std::uint16_t>(reader.ReadU32Le() & 0xFFFF);
 }
 
 void SetDepth(BitmapInfo& info) {
@@ -31,54 +56,69 @@ void SetDepth(BitmapInfo& info) {
 
 }  // namespace
 
-bool ReadBitmapHeaders(File& file, BitmapInfo& info) {
-  info = BitmapInfo{};
-  std::uint8_t fileHeader[kFileHeaderSize];
-  if (!ReadExactly(file, fileHeader, sizeof fileHeader)) return false;
-  ByteReader header(fileHeader);
-  if (header.ReadU16Le() != kSignature) {
-    Print(kNotBmpError);
-    return false;
+const char* BitmapErrorMessage(BitmapError error) {
+  switch (error) {
+    case BitmapError::NONE: return "";
+    case BitmapError::FILE_READ: return "File read error\n";
+    case BitmapError::NOT_BMP: return "Not BMP File error\n";
+    case BitmapError::NOT_SUPPORTED: return "Not supported type error\n";
   }
-  header.Skip(8);  // file size and the reserved words
-  const std::uint32_t pixelOffset = header.ReadU32Le();
-
-  std::uint8_t sizeField[4];
-  if (!ReadExactly(file, sizeField, sizeof sizeField)) return false;
-  const auto headerSize = static_cast<std::uint16_t>(ByteReader(sizeField).ReadU32Le() & 0xFFFF);
-
-  if (headerSize == kOs2HeaderSize) {
-    std::uint8_t fields[8];
-    if (!ReadExactly(file, fields, sizeof fields)) return false;
-    ByteReader os2(fields);
-    info.bitmapWidth = os2.ReadU16Le();
-    info.bitmapHeight = static_cast<std::int16_t>(os2.ReadU16Le());
-    os2.Skip(2);  // planes
-    info.bitCount = os2.ReadU16Le();
-    info.kind = HeaderKind::OS2;
-  } else if (headerSize == kWindowsHeaderSize) {
-    std::uint8_t fields[36];
-    if (!ReadExactly(file, fields, sizeof fields)) return false;
-    ByteReader windows(fields);
-    info.bitmapWidth = static_cast<std::uint16_t>(windows.ReadU32Le() & 0xFFFF);
-    info.bitmapHeight = static_cast<std::int16_t>(windows.ReadU32Le() & 0xFFFF);
-    windows.Skip(2);  // planes
-    info.bitCount = windows.ReadU16Le();
-    info.kind = windows.ReadU32Le() == 0 ? HeaderKind::WINDOWS_RGB : HeaderKind::RLE;
-  } else {
-    info.kind = HeaderKind::UNKNOWN;
-  }
-  SetDepth(info);
-  info.pixelOffset = pixelOffset;
-  return true;
+  return "";
 }
 
-bool CheckBitmapSupport(const BitmapInfo& info) {
-  if (info.colorCount == 0 || info.kind == HeaderKind::UNKNOWN || info.kind == HeaderKind::RLE) {
-    Print(kNotSupportedError);
-    return false;
+BitmapError DecodeBitmapHeaders(std::span<const std::uint8_t> bytes, BitmapInfo& info) {
+  info = BitmapInfo{};
+  if (bytes.size() < kFileHeaderSize) return BitmapError::FILE_READ;
+  ByteReader header(bytes);
+  if (header.ReadU16Le() != kSignature) return BitmapError::NOT_BMP;
+  header.Skip(8);  // file size and the reserved words
+  const std::uint32_t pixelOffset = header.ReadU32Le();
+  if (bytes.size() < kHeaderSizeEnd) return BitmapError::FILE_READ;
+  const std::uint16_t headerSize = HeaderSizeField(bytes);
+  const std::size_t end = HeadersEnd(headerSize);
+  if (bytes.size() < end) return BitmapError::FILE_READ;
+
+  BitmapInfo decoded;
+  ByteReader fields(bytes.subspan(kHeaderSizeEnd));
+  if (headerSize == kOs2HeaderSize) {
+    decoded.bitmapWidth = fields.ReadU16Le();
+    decoded.bitmapHeight = static_cast<std::int16_t>(fields.ReadU16Le());
+    fields.Skip(2);  // planes
+    decoded.bitCount = fields.ReadU16Le();
+    decoded.kind = HeaderKind::OS2;
+  } else if (IsWindowsHeaderSize(headerSize)) {
+    decoded.bitmapWidth = static_cast<std::uint16_t>(fields.ReadU32Le() & 0xFFFF);
+    decoded.bitmapHeight = static_cast<std::int16_t>(fields.ReadU32Le() & 0xFFFF);
+    fields.Skip(2);  // planes
+    decoded.bitCount = fields.ReadU16Le();
+    decoded.kind = fields.ReadU32Le() == 0 ? HeaderKind::WINDOWS_RGB : HeaderKind::RLE;
+  } else {
+    decoded.kind = HeaderKind::UNKNOWN;
   }
-  return true;
+  SetDepth(decoded);
+  decoded.pixelOffset = pixelOffset;
+  decoded.colorTableOffset = static_cast<std::uint32_t>(end);
+  info = decoded;
+  return BitmapError::NONE;
+}
+
+BitmapError ReadBitmapHeaders(File& file, BitmapInfo& info) {
+  // The headers are read no further than their form needs, so the stream
+  // ends up where the colour table starts.
+  std::uint8_t bytes[kMaxBitmapHeadersSize];
+  std::size_t got = file.Read(bytes, kHeaderSizeEnd);
+  if (got == kHeaderSizeEnd) {
+    const std::size_t end = HeadersEnd(HeaderSizeField({bytes, got}));
+    got += file.Read(bytes + got, end - got);
+  }
+  return DecodeBitmapHeaders({bytes, got}, info);
+}
+
+BitmapError CheckBitmapSupport(const BitmapInfo& info) {
+  if (info.colorCount == 0 || info.kind == HeaderKind::UNKNOWN || info.kind == HeaderKind::RLE) {
+    return BitmapError::NOT_SUPPORTED;
+  }
+  return BitmapError::NONE;
 }
 
 const char* HeaderKindLabel(HeaderKind kind) {

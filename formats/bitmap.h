@@ -10,25 +10,34 @@
 //   40  Windows form, ending at 54: s32 width, s32 height (only the low 16
 //       bits of each are used), u16 planes, u16 bits, u32 compression (any
 //       value but 0 makes the picture RLE), then 20 bytes not used
+//   52, 56, 108, 124  the longer Windows forms that today's editors write
+//       (colour masks, colour space, profile): the same fields at the same
+//       offsets, ending at 14 + the header size; the rest is not used
 //   any other value: UNKNOWN; nothing more is read and width, height and
 //       depth are 0.
-// Colour table: right after the info header, 16 or 256 entries whatever the
-// header says about colours used; OS/2 entries are 3 bytes (blue, green,
-// red), Windows entries 4 bytes (blue, green, red, unused).
+// A file shorter than its info header's form needs fails to read.
+// Colour table: right after the info header (at 14 + the header size), 16 or
+// 256 entries whatever the header says about colours used; OS/2 entries are
+// 3 bytes (blue, green, red), Windows entries 4 bytes (blue, green, red,
+// unused).
 // Pixel data at the pixel offset: rows bottom-up (the first stored row is the
 // bottom row of the picture), each padded to a multiple of 4 bytes. 8-bit
 // pixels are one byte each; 4-bit pixels two per byte, the left one in the
 // high nibble. Past the headers every byte beyond the end of the file reads
 // as 0xFF; readers do not report it.
 //
-// Only uncompressed 16- and 256-colour pictures with a 12- or 40-byte info
+// Only uncompressed 16- and 256-colour pictures with an OS/2 or Windows info
 // header are used; every other picture is read as far as its headers and
 // refused.
+//
+// The reader prints nothing: it returns a BitmapError, and the programs print
+// its text from BitmapErrorMessage.
 #ifndef KISS_FORMATS_BITMAP_H_
 #define KISS_FORMATS_BITMAP_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "common/host_file.h"
 
@@ -44,27 +53,48 @@ struct BitmapInfo {
   const char* colorLabel = "???";
   HeaderKind kind = HeaderKind::UNKNOWN;
   std::uint32_t pixelOffset = 0;
+  // Where the info header ends and, for the usable forms, the colour table
+  // starts: 14 + the header size (26 for OS2, 54 for a 40-byte WINDOWS_RGB or
+  // RLE header), 18 for UNKNOWN.
+  std::uint32_t colorTableOffset = 0;
 };
 
-inline constexpr char kFileReadError[] = "File read error\n";
-inline constexpr char kNotBmpError[] = "Not BMP File error\n";
-inline constexpr char kNotSupportedError[] = "Not supported type error\n";
+// Why a picture cannot be used. NONE is success.
+enum class BitmapError {
+  NONE,
+  FILE_READ,      // the file ends inside its headers
+  NOT_BMP,        // the first two bytes are not "BM"
+  NOT_SUPPORTED,  // not an uncompressed 16- or 256-colour picture
+};
+
+// The text the converters print for `error`, letter for letter: "File read
+// error\n", "Not BMP File error\n", "Not supported type error\n"; "" for NONE.
+const char* BitmapErrorMessage(BitmapError error);
+
+// The most bytes the headers of any form take: 14 + the 124-byte info header.
+inline constexpr std::size_t kMaxBitmapHeadersSize = 14 + 124;
 
 // The value every byte beyond the end of the pixel data or colour table reads as.
 inline constexpr std::uint8_t kMissingByte = 0xFF;
 
-// Reads the file header and info header from `file`, which stands at its
-// first byte, into `info` (every field is set anew). Returns false after
-// printing "File read error\n" (a header shorter than its form needs) or
-// "Not BMP File error\n" (no "BM" signature). On success the stream stands
-// right after the info header: 26 for OS2, 54 for WINDOWS_RGB and RLE, 18 for
-// UNKNOWN.
-bool ReadBitmapHeaders(File& file, BitmapInfo& info);
+// Decodes the headers from the first bytes of a file (`bytes` may be the
+// whole file or any prefix holding the headers) into `info`, every field set
+// anew. Returns NONE; FILE_READ when `bytes` end before the file header, the
+// header size or the info header its form needs; NOT_BMP when the signature
+// is not "BM" (tested once the 14 bytes of the file header are there).
+// After a failure `info` is BitmapInfo{}.
+BitmapError DecodeBitmapHeaders(std::span<const std::uint8_t> bytes, BitmapInfo& info);
 
-// Returns whether the converters can use the picture; prints
-// "Not supported type error\n" when they cannot (a depth other than 4 or 8
-// bits, an UNKNOWN header or compression).
-bool CheckBitmapSupport(const BitmapInfo& info);
+// Reads the headers from `file`, which stands at its first byte, and decodes
+// them as DecodeBitmapHeaders does; a read error reads like a short file. On
+// success the stream stands at info.colorTableOffset, right after the info
+// header. Prints nothing.
+BitmapError ReadBitmapHeaders(File& file, BitmapInfo& info);
+
+// Returns NONE when the converters can use the picture, NOT_SUPPORTED when
+// they cannot (a depth other than 4 or 8 bits, an UNKNOWN header or
+// compression). Prints nothing.
+BitmapError CheckBitmapSupport(const BitmapInfo& info);
 
 // "Windows 3.0 RGB", "OS/2 compatible", "RLE Compression" or "Unknown".
 const char* HeaderKindLabel(HeaderKind kind);

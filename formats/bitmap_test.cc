@@ -16,8 +16,8 @@ using kiss::testing::BmpSpec;
 using kiss::testing::BuildBmp;
 
 struct ReadOutcome {
-  bool ok;
-  std::string output;
+  BitmapError error;
+  std::string output;  // what the reader printed: always nothing
   BitmapInfo info;
   int nextByte;  // the byte the stream stands at afterwards, or -1
   std::size_t position;
@@ -28,7 +28,7 @@ ReadOutcome Read(const std::vector<std::uint8_t>& bytes) {
   EXPECT_NE(nullptr, file);
   ReadOutcome outcome{};
   ScopedOutputCapture capture;
-  outcome.ok = ReadBitmapHeaders(*file, outcome.info);
+  outcome.error = ReadBitmapHeaders(*file, outcome.info);
   outcome.output = capture.text();
   // Count how far the stream went by reading what is left.
   std::size_t left = 0;
@@ -43,7 +43,7 @@ TEST(ReadBitmapHeadersTest, ShortOrForeignFilesFail) {
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
-    const char* message;
+    BitmapError error;
   };
   std::vector<std::uint8_t> fourteen = Bytes("BM");
   fourteen.resize(14);
@@ -52,27 +52,80 @@ TEST(ReadBitmapHeadersTest, ShortOrForeignFilesFail) {
   std::vector<std::uint8_t> windowsShort = fourteen;
   windowsShort.insert(windowsShort.end(), {40, 0, 0, 0});
   windowsShort.resize(windowsShort.size() + 35);
+  BmpSpec v5 = kiss::testing::MakeBmp4(2, 1, {});
+  v5.headerSizeField = 124;
+  v5.truncateTo = 14 + 124 - 1;
   const Case cases[] = {
-      {"empty", {}, "File read error\n"},
-      {"13 bytes", std::vector<std::uint8_t>(13, 'B'), "File read error\n"},
-      {"14 bytes of BM", fourteen, "File read error\n"},
-      {"BA signature", Bytes("BAxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), "Not BMP File error\n"},
-      {"14 bytes not BM", std::vector<std::uint8_t>(14, 0), "Not BMP File error\n"},
-      {"OS/2 header cut", os2Short, "File read error\n"},
-      {"Windows header cut", windowsShort, "File read error\n"},
+      {"empty", {}, BitmapError::FILE_READ},
+      {"13 bytes", std::vector<std::uint8_t>(13, 'B'), BitmapError::FILE_READ},
+      {"13 bytes not BM", std::vector<std::uint8_t>(13, 'X'), BitmapError::FILE_READ},
+      {"14 bytes of BM", fourteen, BitmapError::FILE_READ},
+      {"BA signature", Bytes("BAxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), BitmapError::NOT_BMP},
+      {"14 bytes not BM", std::vector<std::uint8_t>(14, 0), BitmapError::NOT_BMP},
+      {"OS/2 header cut", os2Short, BitmapError::FILE_READ},
+      {"Windows header cut", windowsShort, BitmapError::FILE_READ},
+      {"124-byte header one byte short", BuildBmp(v5), BitmapError::FILE_READ},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ReadOutcome outcome = Read(c.bytes);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(c.message, outcome.output);
+    EXPECT_EQ(c.error, outcome.error);
+    EXPECT_EQ("", outcome.output);
   }
+}
+
+// Every cut of a small valid file of each form, from nothing to the whole
+// file: a file that ends inside its headers is a read error, whatever part
+// of them it holds; once the info header is whole, the picture reads.
+TEST(DecodeBitmapHeadersTest, EveryCutOfAValidFile) {
+  struct Form {
+    const char* what;
+    BmpSpec::Header header;
+    std::uint32_t headerSize;
+  };
+  const Form forms[] = {
+      {"OS/2", BmpSpec::Header::kOs2_12, 12},   {"Windows 40", BmpSpec::Header::kWindows40, 40},
+      {"Windows 52", BmpSpec::Header::kWindows40, 52}, {"Windows 56", BmpSpec::Header::kWindows40, 56},
+      {"Windows 108", BmpSpec::Header::kWindows40, 108},
+      {"Windows 124", BmpSpec::Header::kWindows40, 124},
+  };
+  for (const Form& form : forms) {
+    BmpSpec spec = kiss::testing::MakeBmp4(3, 2, {1, 2, 3, 4, 5, 6});
+    spec.header = form.header;
+    spec.headerSizeField = form.headerSize;
+    const std::vector<std::uint8_t> whole = BuildBmp(spec);
+    const std::size_t headersEnd = 14 + form.headerSize;
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+      SCOPED_TRACE(std::string(form.what) + " cut to " + std::to_string(length));
+      BitmapInfo info;
+      const BitmapError error = DecodeBitmapHeaders({whole.data(), length}, info);
+      if (length < headersEnd) {
+        EXPECT_EQ(BitmapError::FILE_READ, error);
+        EXPECT_STREQ("File read error\n", BitmapErrorMessage(error));
+        EXPECT_EQ(0u, info.pixelOffset);
+      } else {
+        ASSERT_EQ(BitmapError::NONE, error);
+        EXPECT_EQ(form.headerSize == 12 ? HeaderKind::OS2 : HeaderKind::WINDOWS_RGB, info.kind);
+        EXPECT_EQ(3, info.bitmapWidth);
+        EXPECT_EQ(16, info.colorCount);
+        EXPECT_EQ(headersEnd, info.colorTableOffset);
+        EXPECT_EQ(BitmapError::NONE, CheckBitmapSupport(info));
+      }
+    }
+  }
+}
+
+TEST(BitmapErrorMessageTest, TheConvertersTexts) {
+  EXPECT_STREQ("", BitmapErrorMessage(BitmapError::NONE));
+  EXPECT_STREQ("File read error\n", BitmapErrorMessage(BitmapError::FILE_READ));
+  EXPECT_STREQ("Not BMP File error\n", BitmapErrorMessage(BitmapError::NOT_BMP));
+  EXPECT_STREQ("Not supported type error\n", BitmapErrorMessage(BitmapError::NOT_SUPPORTED));
 }
 
 TEST(ReadBitmapHeadersTest, TakesFieldsOfBothHeaderForms) {
   BmpSpec windows = kiss::testing::MakeBmp8(5, 3, {});
   const ReadOutcome w = Read(BuildBmp(windows));
-  ASSERT_TRUE(w.ok);
+  ASSERT_EQ(BitmapError::NONE, w.error);
   EXPECT_EQ("", w.output);
   EXPECT_EQ(5, w.info.bitmapWidth);
   EXPECT_EQ(3, w.info.bitmapHeight);
@@ -82,17 +135,19 @@ TEST(ReadBitmapHeadersTest, TakesFieldsOfBothHeaderForms) {
   EXPECT_EQ(HeaderKind::WINDOWS_RGB, w.info.kind);
   EXPECT_EQ(54u + 1024u, w.info.pixelOffset);
   EXPECT_EQ(54u, w.position);
+  EXPECT_EQ(54u, w.info.colorTableOffset);
 
   BmpSpec os2 = kiss::testing::MakeBmp4(7, 2, {});
   os2.header = BmpSpec::Header::kOs2_12;
   const ReadOutcome o = Read(BuildBmp(os2));
-  ASSERT_TRUE(o.ok);
+  ASSERT_EQ(BitmapError::NONE, o.error);
   EXPECT_EQ(7, o.info.bitmapWidth);
   EXPECT_EQ(2, o.info.bitmapHeight);
   EXPECT_EQ(16, o.info.colorCount);
   EXPECT_EQ(HeaderKind::OS2, o.info.kind);
   EXPECT_EQ(26u + 48u, o.info.pixelOffset);
   EXPECT_EQ(26u, o.position);
+  EXPECT_EQ(26u, o.info.colorTableOffset);
 }
 
 TEST(ReadBitmapHeadersTest, KindsDepthsAndWidths) {
@@ -104,8 +159,26 @@ TEST(ReadBitmapHeadersTest, KindsDepthsAndWidths) {
     const char* label;
     std::size_t position;
   };
+  // The longer Windows headers of today's editors read as the 40-byte form;
+  // the stream then stands after the whole header, at the colour table.
+  BmpSpec v3masks = kiss::testing::MakeBmp8(4, 4, {});
+  v3masks.headerSizeField = 52;
+  BmpSpec v3alpha = kiss::testing::MakeBmp4(4, 4, {});
+  v3alpha.headerSizeField = 56;
   BmpSpec v4 = kiss::testing::MakeBmp8(4, 4, {});
   v4.headerSizeField = 108;
+  BmpSpec v5 = kiss::testing::MakeBmp4(4, 4, {});
+  v5.headerSizeField = 124;
+  BmpSpec v5rle = kiss::testing::MakeBmp8(4, 4, {});
+  v5rle.headerSizeField = 124;
+  v5rle.compression = 1;
+  BmpSpec v5true = kiss::testing::MakeBmp8(4, 4, {});
+  v5true.headerSizeField = 124;
+  v5true.bitCount = 24;
+  BmpSpec os2v2 = kiss::testing::MakeBmp8(4, 4, {});
+  os2v2.headerSizeField = 64;
+  BmpSpec sixteen = kiss::testing::MakeBmp8(4, 4, {});
+  sixteen.headerSizeField = 16;
   BmpSpec os2HighBits = kiss::testing::MakeBmp8(4, 4, {});
   os2HighBits.header = BmpSpec::Header::kOs2_12;
   os2HighBits.headerSizeField = 0x0001000C;
@@ -123,7 +196,14 @@ TEST(ReadBitmapHeadersTest, KindsDepthsAndWidths) {
   BmpSpec deep = kiss::testing::MakeBmp8(8, 1, {});
   deep.bitCount = 32;
   const Case cases[] = {
-      {"108-byte header", v4, HeaderKind::UNKNOWN, 0, 0, 0, "???", 18},
+      {"52-byte header", v3masks, HeaderKind::WINDOWS_RGB, 4, 4, 8, "256", 66},
+      {"56-byte header", v3alpha, HeaderKind::WINDOWS_RGB, 4, 4, 4, "16", 70},
+      {"108-byte header", v4, HeaderKind::WINDOWS_RGB, 4, 4, 8, "256", 122},
+      {"124-byte header", v5, HeaderKind::WINDOWS_RGB, 4, 4, 4, "16", 138},
+      {"124-byte header, compression 1", v5rle, HeaderKind::RLE, 4, 4, 8, "256", 138},
+      {"124-byte header, 24 bits", v5true, HeaderKind::WINDOWS_RGB, 4, 4, 24, "True", 138},
+      {"64-byte header", os2v2, HeaderKind::UNKNOWN, 0, 0, 0, "???", 18},
+      {"16-byte header", sixteen, HeaderKind::UNKNOWN, 0, 0, 0, "???", 18},
       {"size field 0x1000C", os2HighBits, HeaderKind::OS2, 4, 4, 8, "256", 26},
       {"compression 1", rle, HeaderKind::RLE, 4, 4, 8, "256", 54},
       {"compression 3", bitfields, HeaderKind::RLE, 4, 4, 4, "16", 54},
@@ -136,13 +216,15 @@ TEST(ReadBitmapHeadersTest, KindsDepthsAndWidths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ReadOutcome outcome = Read(BuildBmp(c.bmp));
-    ASSERT_TRUE(outcome.ok);
+    ASSERT_EQ(BitmapError::NONE, outcome.error);
+    EXPECT_EQ("", outcome.output);
     EXPECT_EQ(c.kind, outcome.info.kind);
     EXPECT_EQ(c.width, outcome.info.bitmapWidth);
     EXPECT_EQ(c.height, outcome.info.bitmapHeight);
     EXPECT_EQ(c.bitCount, outcome.info.bitCount);
     EXPECT_STREQ(c.label, outcome.info.colorLabel);
     EXPECT_EQ(c.position, outcome.position);
+    EXPECT_EQ(c.position, outcome.info.colorTableOffset);
   }
 }
 
@@ -161,9 +243,7 @@ TEST(CheckBitmapSupportTest, AcceptsOnlyUncompressed16And256Colours) {
     BitmapInfo info;
     info.colorCount = c.colorCount;
     info.kind = c.kind;
-    ScopedOutputCapture capture;
-    EXPECT_EQ(c.supported, CheckBitmapSupport(info));
-    EXPECT_EQ(c.supported ? "" : "Not supported type error\n", capture.text());
+    EXPECT_EQ(c.supported ? BitmapError::NONE : BitmapError::NOT_SUPPORTED, CheckBitmapSupport(info));
   }
 }
 

@@ -25,11 +25,6 @@ std::array<std::uint8_t, kCellHeaderV224Size> EncodeCellHeaderV224(const CellHea
   return bytes;
 }
 
-bool HasKissMagic(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= kKissMagic.size() &&
-         std::equal(kKissMagic.begin(), kKissMagic.end(), bytes.begin());
-}
-
 CellHeader DecodeCellHeader(std::span<const std::uint8_t> bytes) {
   ByteReader reader(bytes);
   reader.Skip(4);

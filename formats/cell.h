@@ -31,12 +31,17 @@
 #include <cstdint>
 #include <span>
 
+#include "formats/kiss_magic.h"
+
 namespace kiss {
 
-inline constexpr std::array<std::uint8_t, 4> kKissMagic = {'K', 'i', 'S', 'S'};
 inline constexpr std::uint8_t kCellMark = 0x20;
 inline constexpr std::size_t kCellHeaderSize = 32;
 inline constexpr std::size_t kCellHeaderV224Size = 4;
+// The v2.24 form is meant for screens of 640 x 400: zarn writes no larger
+// v2.24 cell, and tesh warns about one.
+inline constexpr std::uint16_t kV224MaxCellWidth = 640;
+inline constexpr std::uint16_t kV224MaxCellHeight = 400;
 
 struct CellHeader {
   std::uint8_t mark = kCellMark;
@@ -56,9 +61,6 @@ struct CellHeaderV224 {
 std::array<std::uint8_t, kCellHeaderSize> EncodeCellHeader(const CellHeader& header);
 // The 4 header bytes of the v2.24 form.
 std::array<std::uint8_t, kCellHeaderV224Size> EncodeCellHeaderV224(const CellHeaderV224& header);
-
-// True when `bytes` begins with the magic "KiSS" (letters compared with case).
-bool HasKissMagic(std::span<const std::uint8_t> bytes);
 
 // Decodes the KiSS/GS header fields from the first bytes of a file; missing
 // bytes read as 0. The magic is not checked here.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "formats/byte_reader.h"
-#include "formats/cell.h"
 
 namespace kiss {
 

@@ -30,12 +30,17 @@
 #include <cstdint>
 #include <span>
 
+#include "formats/kiss_magic.h"
+
 namespace kiss {
 
 inline constexpr std::uint8_t kPaletteMark = 0x10;
 inline constexpr std::size_t kPaletteHeaderSize = 32;
 inline constexpr std::size_t kHeaderlessSetBytes = 32;  // 16 colours of 12 bits
 inline constexpr std::size_t kV224PaletteColors = 160;
+// The most sets a palette holds: quim gathers no more, and tesh warns about a
+// header that claims more.
+inline constexpr int kMaxPaletteSets = 10;
 
 struct PaletteHeader {
   std::uint8_t mark = kPaletteMark;
@@ -48,7 +53,7 @@ struct PaletteHeader {
 std::array<std::uint8_t, kPaletteHeaderSize> EncodePaletteHeader(const PaletteHeader& header);
 
 // Decodes the header fields from the first bytes of a file; missing bytes
-// read as 0. The magic is not checked here (see HasKissMagic in cell.h).
+// read as 0. The magic is not checked here (see HasKissMagic).
 PaletteHeader DecodePaletteHeader(std::span<const std::uint8_t> bytes);
 
 // The two bytes of a 12-bit colour.

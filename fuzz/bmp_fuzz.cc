@@ -2,7 +2,7 @@
 // picture.
 //
 // First the input, as an in-memory file, goes through ReadBitmapHeaders and
-// CheckBitmapSupport, whose messages, fields and stream position are checked
+// CheckBitmapSupport, whose results, fields and stream position are checked
 // against the header bytes. Then it is written as F.BMP into the scratch
 // directory and converted by zarn's run entry with options taken from its
 // last two bytes (which stay part of the picture): the run ends with status
@@ -43,26 +43,27 @@ void CheckHeaders(std::span<const std::uint8_t> input) {
   auto file = kiss::File::FromMemory(input);
   KISS_FUZZ_CHECK(file != nullptr, "FromMemory failed");
   kiss::BitmapInfo info;
-  kiss::ScopedOutputCapture capture;
-  const bool read = kiss::ReadBitmapHeaders(*file, info);
+  const kiss::BitmapError read = kiss::ReadBitmapHeaders(*file, info);
   const std::uint16_t headerSize = static_cast<std::uint16_t>(Le32(input, 14) & 0xFFFF);
   const bool signature = input.size() >= 2 && input[0] == 'B' && input[1] == 'M';
+  const bool windows = headerSize == 40 || headerSize == 52 || headerSize == 56 ||
+                       headerSize == 108 || headerSize == 124;
   std::size_t needed = 18;
-  if (headerSize == 12) needed = 26;
-  if (headerSize == 40) needed = 54;
+  if (headerSize == 12 || windows) needed = 14 + std::size_t{headerSize};
   if (input.size() < 14 || (signature && input.size() < needed)) {
-    KISS_FUZZ_CHECK(!read && capture.text() == "File read error\n", "short header accepted");
+    KISS_FUZZ_CHECK(read == kiss::BitmapError::FILE_READ, "short header accepted");
     return;
   }
   if (!signature) {
-    KISS_FUZZ_CHECK(!read && capture.text() == "Not BMP File error\n", "missing BM accepted");
+    KISS_FUZZ_CHECK(read == kiss::BitmapError::NOT_BMP, "missing BM accepted");
     return;
   }
-  KISS_FUZZ_CHECK(read && capture.text().empty(), "readable headers refused");
+  KISS_FUZZ_CHECK(read == kiss::BitmapError::NONE, "readable headers refused");
   KISS_FUZZ_CHECK(info.pixelOffset == Le32(input, 10), "pixel offset");
+  KISS_FUZZ_CHECK(info.colorTableOffset == needed, "colour table offset");
   if (headerSize == 12) {
     KISS_FUZZ_CHECK(info.kind == kiss::HeaderKind::OS2, "OS/2 kind");
-  } else if (headerSize == 40) {
+  } else if (windows) {
     KISS_FUZZ_CHECK(info.kind == (Le32(input, 30) == 0 ? kiss::HeaderKind::WINDOWS_RGB
                                                         : kiss::HeaderKind::RLE),
                     "Windows kind");
@@ -78,12 +79,10 @@ void CheckHeaders(std::span<const std::uint8_t> input) {
   KISS_FUZZ_CHECK(next == (needed < input.size() ? input[needed] : kiss::File::kEndOfFile),
                   "stream position after the headers");
 
-  const bool supported = kiss::CheckBitmapSupport(info);
+  const bool supported = kiss::CheckBitmapSupport(info) == kiss::BitmapError::NONE;
   const bool usable = info.colorCount != 0 && (info.kind == kiss::HeaderKind::WINDOWS_RGB ||
                                                info.kind == kiss::HeaderKind::OS2);
   KISS_FUZZ_CHECK(supported == usable, "support decision");
-  KISS_FUZZ_CHECK(capture.text() == (supported ? "" : "Not supported type error\n"),
-                  "support message");
   if (!supported) return;
 
   // The first pixel row: the file's bytes from the pixel offset, 0xFF past

@@ -7,13 +7,6 @@
 #include "inspect/messages.h"
 
 namespace kiss::inspect {
-namespace {
-
-// The v2.24 form is meant for screens of at most 640 by 400.
-constexpr unsigned kV224MaxWidth = 640;
-constexpr unsigned kV224MaxHeight = 400;
-
-}  // namespace
 
 std::string CheckCellFile(std::span<const std::uint8_t> headerBytes, std::int64_t fileSize) {
   std::string report;
@@ -56,7 +49,7 @@ std::string CheckCellFile(std::span<const std::uint8_t> headerBytes, std::int64_
                        static_cast<int>(offsetY + static_cast<std::int32_t>(height)));
     }
     if (bitsPerPixel != 4 && bitsPerPixel != 8) report += kAbnormalDataValue;
-  } else if (width > kV224MaxWidth || height > kV224MaxHeight) {
+  } else if (width > kV224MaxCellWidth || height > kV224MaxCellHeight) {
     report += kCellOverStandard;
   }
   if (fileSize != idealSize) {

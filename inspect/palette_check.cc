@@ -3,7 +3,6 @@
 #include <array>
 
 #include "common/console.h"
-#include "formats/cell.h"
 #include "formats/palette.h"
 #include "inspect/messages.h"
 
@@ -15,7 +14,6 @@ constexpr unsigned kHeaderlessBitsPerColor = 12;
 constexpr unsigned kHeaderlessColorsPerSet = 16;
 constexpr std::int64_t kV218Sets = 8;
 constexpr std::int64_t kV224Sets = 10;
-constexpr std::int64_t kMaxSets = 10;
 
 }  // namespace
 
@@ -54,7 +52,7 @@ std::string CheckPaletteFile(std::span<const std::uint8_t> headerBytes, std::int
   const char* depthLabel = bitsPerChannel == 4 ? kDepth12 : kDepth24;
   report += Format(kPaletteSummary, static_cast<int>(bitsPerChannel), static_cast<int>(colorsPerSet),
                    static_cast<int>(colorsPerSet), depthLabel, static_cast<long long>(setCount));
-  const bool valid = (bitsPerChannel == 4 || bitsPerChannel == 8) && setCount <= kMaxSets &&
+  const bool valid = (bitsPerChannel == 4 || bitsPerChannel == 8) && setCount <= kMaxPaletteSets &&
                      (colorsPerSet == 16 || colorsPerSet == 256);
   if (!valid) report += kAbnormalDataValue;
   if (fileSize != idealSize) {

@@ -61,7 +61,7 @@ int RunPaletteConverter(std::span<const std::string_view> args) {
   }
 
   std::int16_t setCount = 0;
-  while (setCount < kMaxSets) {
+  while (setCount < kMaxPaletteSets) {
     PrintF(kSourcePrompt, setCount);
     if (!ReadLine(line) || line.empty()) break;
     const std::string sourceName = BuildName(line, ".BMP");

@@ -27,7 +27,7 @@ inline constexpr char kUsage[] =
     "      /8  : KiSS/GS 8 bit DAC( 16M color ) format, default on 256 color data\n";
 
 // Reading a source picture. "File read error\n", "Not BMP File error\n" and
-// "Not supported type error\n" come from the bitmap reader.
+// "Not supported type error\n" are the bitmap reader's BitmapErrorMessage.
 inline constexpr char kOpenError[] = "File '%s' open error\n";
 inline constexpr char kReportName[] = "\n Filename = %s\n";
 inline constexpr char kReportColors[] = "   %s colors ";

@@ -58,12 +58,18 @@ int ReadSourceSet(RunState& state, const std::string& sourceName, std::int16_t s
     return kSetFailed;
   }
   BitmapInfo info;
-  if (!ReadBitmapHeaders(*file, info)) return kSetFailed;
+  if (const BitmapError error = ReadBitmapHeaders(*file, info); error != BitmapError::NONE) {
+    Print(BitmapErrorMessage(error));
+    return kSetFailed;
+  }
 
   PrintF(kReportName, ToUpperAscii(sourceName).c_str());
   PrintF(kReportColors, info.colorLabel);
   PrintF(kReportKind, HeaderKindLabel(info.kind));
-  if (!CheckBitmapSupport(info)) return kSetRejected;
+  if (const BitmapError error = CheckBitmapSupport(info); error != BitmapError::NONE) {
+    Print(BitmapErrorMessage(error));
+    return kSetRejected;
+  }
 
   PaletteStore& store = state.store;
   if (setNumber == 0) {

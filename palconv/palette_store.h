@@ -8,17 +8,17 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/palette.h"
 #include "palconv/options.h"
 
 namespace kiss::palconv {
 
-inline constexpr int kMaxSets = 10;
 inline constexpr std::size_t kMaxColorsPerSet = 256;
 
 // Colours 3 bytes each (red, green, blue), room for 10 sets of 256. Set k
 // holds entries k * colorCount to (k + 1) * colorCount - 1.
 struct PaletteStore {
-  std::array<std::uint8_t, kMaxSets * kMaxColorsPerSet * 3> entries{};
+  std::array<std::uint8_t, kMaxPaletteSets * kMaxColorsPerSet * 3> entries{};
   std::uint16_t nextFree = 0;    // byte index of the next entry
   std::uint16_t colorCount = 0;  // colours per set, fixed by the first picture
 

@@ -2,6 +2,7 @@
 // byte for byte, the exit status and the palette file left on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -75,6 +76,36 @@ TEST_F(QuimTest, FullDialogueWritesBothSetsWithTheBackgroundExchanged) {
   std::vector<std::vector<Rgb>> sets = {DefaultColours(16), boy.palette};
   for (auto& set : sets) std::swap(set[0], set[3]);
   EXPECT_EQ(ReadFile(dir_ / "DOLL.KCF"), GsPalette12(sets));
+}
+
+// The colour table of a picture with a longer Windows header, as today's
+// editors write, starts right after that header.
+TEST_F(QuimTest, PicturesWithTheLongerWindowsHeaders) {
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 16; ++i) {
+    colours.push_back({static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i), 0x80});
+  }
+  for (const std::uint32_t headerSize : {52u, 56u, 108u, 124u}) {
+    SCOPED_TRACE(headerSize);
+    BmpSpec picture = MakeBmp4(2, 1, {5, 1});
+    picture.headerSizeField = headerSize;
+    picture.palette = colours;
+    Picture("pic.bmp", picture);
+    ::unlink((dir_ / "OUT.KCF").c_str());
+    RunResult r = Run({}, "out\npic\n\n");
+    EXPECT_EQ(r.exitStatus, 0) << r;
+    EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("PIC.BMP") +
+                         ModeLine(16, kMode12) + CornerWarning(5, 0) + SourcePrompt(1) +
+                         Summary("OUT.KCF", 1));
+    EXPECT_EQ(ReadFile(dir_ / "OUT.KCF"), GsPalette12({colours}));
+
+    picture.truncateTo = 14 + headerSize - 1;
+    Picture("pic.bmp", picture);
+    ::unlink((dir_ / "OUT.KCF").c_str());
+    r = Run({}, "out\npic\n\n");
+    EXPECT_EQ(r.exitStatus, 255) << r;
+    EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + "File read error\n" + kUsage);
+  }
 }
 
 TEST_F(QuimTest, ModesFollowOptionsAndTheFirstPicture) {

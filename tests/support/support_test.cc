@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/bmp_builder.h"
+#include "support/bmp_corpus.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
 
@@ -142,6 +143,22 @@ TEST(BmpBuilderTest, PixelHelpersAddressRowsFromTheTop) {
   EXPECT_EQ(grown, (Bytes{0, 0, 0, 0, 5}));
   EXPECT_NONFATAL_FAILURE(SetPixel(pixels, 3, 3, 0, 1), "outside a row");
   EXPECT_EQ(pixels, (Bytes{9, 9, 9, 9, 9, 4}));
+}
+
+class CorpusTableTest : public CorpusFolderTest {};
+
+// The table must name every file of the corpus once, so that each gets its
+// own test.
+TEST_F(CorpusTableTest, ListsEveryFileOfTheCorpus) {
+  std::vector<std::string> files;
+  for (const char* group : {"b", "g", "q", "x"}) {
+    for (const std::string& name : ListDir(CorpusDirectory() + "/" + group)) {
+      files.push_back(std::string(group) + "/" + name);
+    }
+  }
+  std::vector<std::string> listed;
+  for (const CorpusPicture& picture : CorpusPictures()) listed.push_back(picture.path);
+  EXPECT_EQ(files, listed);
 }
 
 TEST(TempDirTest, ListsSortedAndRemovesWholeTree) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bmp_corpus.h"
 #include "support/kiss_files.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
@@ -316,9 +317,10 @@ TEST(TeshCliTest, MatchThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(0, r.exitStatus) << r;
 }
 
-TEST(TeshCliTest, EveryCorpusFileGetsOneReportUnderEitherExtension) {
-  const std::filesystem::path corpus = KISS_CORPUS_DIR;
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "corpus not found at " << corpus;
+class TeshCorpusTest : public ::kiss::testing::CorpusFolderTest {};
+
+TEST_F(TeshCorpusTest, EveryCorpusFileGetsOneReportUnderEitherExtension) {
+  const std::filesystem::path corpus = ::kiss::testing::CorpusDirectory();
   ScopedTempDir dir;
   std::size_t count = 0;
   for (const auto& sub : std::filesystem::directory_iterator(corpus)) {

@@ -217,6 +217,36 @@ TEST(ZarnCliTest, RefusedPicturesLeaveAnEmptyRowStore) {
   }
 }
 
+// Today's editors write Windows headers of 52 to 124 bytes; their pictures
+// convert as the 40-byte form's do, and a file that ends inside such a
+// header is a read error.
+TEST(ZarnCliTest, PicturesWithTheLongerWindowsHeaders) {
+  for (const std::uint32_t headerSize : {52u, 56u, 108u, 124u}) {
+    SCOPED_TRACE(headerSize);
+    BmpSpec picture = SmallDoll();
+    picture.headerSizeField = headerSize;
+    ScopedTempDir dir;
+    WriteFile(dir / "pic.bmp", BuildBmp(picture));
+    auto r = RunZarn(dir, {"/I", "pic"});
+    EXPECT_EQ(r.out,
+              "\n\n--- BMP file information ---\n filename = PIC.BMP\n"
+              "   Width       = 4\n   Height      = 2\n   Pixel size  = 4 bit ( 16 colors )\n"
+              "   Windows 3.0 RGB type Bitmap data.\n\n" +
+                  Heading(kGs4, 0, false) +
+                  "--- CEL file information ---\n   ( 1, 0 )-( 2, 1 )\n     SIZE ( 2, 2 ) : 36\n" +
+                  kComplete)
+        << r;
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(ReadFile(dir / "pic.CEL"), kSmallDollCell);
+
+    picture.truncateTo = 14 + headerSize - 1;
+    WriteFile(dir / "pic.bmp", BuildBmp(picture));
+    r = RunZarn(dir, {"pic"});
+    EXPECT_EQ(r.out, std::string("File read error\n") + kAbort) << r;
+    EXPECT_EQ(r.exitStatus, 255);
+  }
+}
+
 TEST(ZarnCliTest, BackgroundIndexIsTestedAgainstTheColourCount) {
   // Bottom-left pixel 15, the rest 1.
   std::vector<std::uint8_t> pixels = FilledPixels(3, 2, 1);
