@@ -1,0 +1,203 @@
+#include "preview/inputs.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "common/console.h"
+#include "formats/cell.h"
+#include "formats/palette.h"
+#include "preview/messages.h"
+
+namespace kiss::preview {
+namespace {
+
+// A picture of more than 2^28 pixels would take over 1 GiB as RGBA, and PNG
+// rows of more than 32768 pixels are beyond what viewers commonly take.
+constexpr std::int64_t kMaxSide = 32768;
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+
+enum class FileKind { kCell, kPalette, kOther };
+
+bool HasPaletteExtension(const std::string& name) {
+  std::string extension = std::filesystem::path(name).extension().string();
+  for (char& c : extension) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return extension == ".KCF" || extension == ".CCB";
+}
+
+// A KiSS file is what byte 4 says; any other file is a headerless palette
+// by its extension, or a v2.24 cell.
+FileKind Recognise(std::span<const std::uint8_t> head, const std::string& name, std::string& what) {
+  if (HasKissMagic(head)) {
+    const std::uint8_t mark = head.size() > 4 ? head[4] : 0;
+    if (mark == kCellMark) return FileKind::kCell;
+    if (mark == kPaletteMark) return FileKind::kPalette;
+    what = Format(kOtherKind, static_cast<unsigned>(mark));
+    return FileKind::kOther;
+  }
+  return HasPaletteExtension(name) ? FileKind::kPalette : FileKind::kCell;
+}
+
+// Reads the rest of `file` after the `stored` bytes already in `bytes`,
+// keeping at most `keep` bytes in all and counting every byte into `size`.
+bool ReadRest(File& file, std::uint64_t keep, std::vector<std::uint8_t>& bytes,
+              std::uint64_t& size) {
+  std::array<std::uint8_t, 65536> block;
+  size = bytes.size();
+  if (keep != UINT64_MAX && keep > bytes.size()) bytes.reserve(static_cast<std::size_t>(keep));
+  for (;;) {
+    const std::size_t got = file.Read(block.data(), block.size());
+    if (got == 0) break;
+    const std::uint64_t room = keep > bytes.size() ? keep - bytes.size() : 0;
+    const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(room, got));
+    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(kept));
+    size += got;
+  }
+  // A read error and the end of the file both read nothing; only the stream
+  // tells them apart, and it reports a read error on Close.
+  return file.Close();
+}
+
+bool ReadCell(File& file, std::vector<std::uint8_t> bytes, CellInput& cell, unsigned scale,
+              std::string& what) {
+  const CellLayout layout = ReadCellLayout(bytes);
+  if (bytes.size() < layout.headerSize) {
+    what = Format(kCellShort, static_cast<unsigned long long>(bytes.size()), layout.headerSize);
+    return false;
+  }
+  if (layout.bitsPerPixel != 4 && layout.bitsPerPixel != 8) {
+    what = Format(kCellDepth, layout.bitsPerPixel);
+    return false;
+  }
+  if (!PictureFits(layout.width, layout.height, scale, what)) return false;
+  std::uint64_t size = 0;
+  if (!ReadRest(file, layout.fileSize, bytes, size)) {
+    what = kReadError;
+    return false;
+  }
+  if (size != layout.fileSize) {
+    what = Format(kCellSize, static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(layout.fileSize));
+    return false;
+  }
+  cell.bytes = std::move(bytes);
+  cell.layout = layout;
+  return true;
+}
+
+bool ReadPalette(File& file, std::vector<std::uint8_t> bytes, PaletteInput& palette,
+                 std::string& what) {
+  const bool headerless = !HasKissMagic(bytes);
+  if (!headerless) {
+    const PaletteLayout layout = ReadPaletteLayout(bytes, 0);
+    if (bytes.size() < kPaletteHeaderSize) {
+      what = Format(kPaletteShort, static_cast<unsigned long long>(bytes.size()));
+      return false;
+    }
+    if (layout.bitsPerColor != 12 && layout.bitsPerColor != 24) {
+      what = Format(kPaletteDepth, layout.bitsPerColor);
+      return false;
+    }
+    if (layout.colorsPerSet != 16 && layout.colorsPerSet != 256) {
+      what = Format(kPaletteColors, layout.colorsPerSet);
+      return false;
+    }
+    if (layout.setCount == 0) {
+      what = kPaletteNoSet;
+      return false;
+    }
+  }
+  std::uint64_t size = 0;
+  // A headerless palette is as long as it is: all of it is kept.
+  const std::uint64_t keep = headerless ? UINT64_MAX : ReadPaletteLayout(bytes, 0).fileSize;
+  if (!ReadRest(file, keep, bytes, size)) {
+    what = kReadError;
+    return false;
+  }
+  const PaletteLayout layout = ReadPaletteLayout(bytes, size);
+  if (headerless && (size == 0 || size != layout.fileSize)) {
+    what = Format(kHeaderlessSize, static_cast<unsigned long long>(size));
+    return false;
+  }
+  if (!headerless && size != layout.fileSize) {
+    what = Format(kPaletteSize, static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(layout.fileSize));
+    return false;
+  }
+  palette.bytes = std::move(bytes);
+  palette.layout = layout;
+  return true;
+}
+
+// Why `hostPath` could not be opened for reading.
+const char* OpenFailure(const std::string& hostPath) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(hostPath, error);
+  if (status.type() == std::filesystem::file_type::not_found) return kNoSuchFile;
+  if (status.type() == std::filesystem::file_type::directory) return kIsDirectory;
+  if (!error && status.type() != std::filesystem::file_type::regular) return kNotRegularFile;
+  return kCannotRead;
+}
+
+}  // namespace
+
+bool PictureFits(std::int64_t width, std::int64_t height, unsigned scale, std::string& what) {
+  const std::int64_t scaledWidth = width * scale;
+  const std::int64_t scaledHeight = height * scale;
+  // Both sides are at most 32768 before the product is taken, so it cannot wrap.
+  if (scaledWidth <= kMaxSide && scaledHeight <= kMaxSide && scaledWidth * scaledHeight <= kMaxPixels) {
+    return true;
+  }
+  what = Format(kTooLarge, static_cast<long long>(scaledWidth), static_cast<long long>(scaledHeight));
+  return false;
+}
+
+bool ReadInputStream(File& file, const std::string& name, const std::string& hostPath,
+                     unsigned scale, Inputs& inputs, Problem& problem) {
+  problem = {name, {}, false};
+  std::vector<std::uint8_t> head(kCellHeaderSize);
+  head.resize(file.Read(head.data(), head.size()));
+  const FileKind kind = Recognise(head, name, problem.what);
+  if (kind == FileKind::kOther) return false;
+  if (kind == FileKind::kPalette) {
+    PaletteInput palette{name, hostPath, {}, {}};
+    if (!ReadPalette(file, std::move(head), palette, problem.what)) return false;
+    inputs.palettes.push_back(std::move(palette));
+    return true;
+  }
+  if (inputs.palettes.empty()) {
+    problem.what = kCellBeforePalette;
+    problem.usage = true;
+    return false;
+  }
+  CellInput cell{name, hostPath, {}, {}, inputs.palettes.size() - 1};
+  if (!ReadCell(file, std::move(head), cell, scale, problem.what)) return false;
+  inputs.cells.push_back(std::move(cell));
+  return true;
+}
+
+bool ReadInput(const std::string& name, unsigned scale, Inputs& inputs, Problem& problem) {
+  const std::string hostPath = FindHostPath(name);
+  const std::unique_ptr<File> file = File::OpenHostPath(hostPath, File::Mode::kRead);
+  if (file == nullptr) {
+    problem = {name, OpenFailure(hostPath), false};
+    return false;
+  }
+  return ReadInputStream(*file, name, hostPath, scale, inputs, problem);
+}
+
+bool CheckSet(const Inputs& inputs, std::uint32_t set, Problem& problem) {
+  for (const CellInput& cell : inputs.cells) {
+    const PaletteInput& palette = inputs.palettes[cell.palette];
+    if (set >= palette.layout.setCount) {
+      problem = {palette.name, Format(kNoSuchSet, palette.layout.setCount, set), false};
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kiss::preview

@@ -1,0 +1,32 @@
+// Drawing a picture on a terminal: two pixel rows a text line, with the
+// half-block characters and 24-bit colour escapes.
+#ifndef KISS_PREVIEW_TERMINAL_DRAWING_H_
+#define KISS_PREVIEW_TERMINAL_DRAWING_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "preview/drawing.h"
+
+namespace kiss::preview {
+
+// The smallest whole k for which every k-th column of a picture `width`
+// pixels wide fits in `columns` columns; 1 when `columns` is 0 (not a
+// terminal) or the picture fits.
+std::uint32_t SamplingStep(std::uint32_t width, int columns);
+
+// Returns the text that draws every `step`-th pixel of every `step`-th row
+// of `picture`. Each line shows two pixel rows: U+2580 (upper half) in the
+// upper pixel's colour over the lower one's as background, or U+2584 (lower
+// half) when only the lower pixel is opaque, or a space on the default
+// background when neither is. A transparent half takes the terminal's
+// default colour (ESC[39m, ESC[49m); an odd last row's lower half is
+// transparent, or `background` when given. Colour escapes are given only where the colour changes;
+// every line ends with ESC[0m and a newline.
+std::string DrawOnTerminal(const Picture& picture, std::uint32_t step,
+                           const std::optional<Rgb>& background);
+
+}  // namespace kiss::preview
+
+#endif  // KISS_PREVIEW_TERMINAL_DRAWING_H_
