@@ -12,12 +12,14 @@ namespace kiss {
 namespace {
 
 constexpr int kEndOfInput = -1;
-constexpr int kRestoreSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
-// What a signal handler needs to put the terminal back. Set before the
-// handlers are installed and cleared after they are removed.
+// What the signal handlers need to switch the terminal between the saved
+// settings and the question's mode. Set while the handlers are installed.
 struct termios savedTerminal;
+struct termios questionTerminal;
 volatile sig_atomic_t rawFd = -1;
+// Counts the continues handled, so that a stop can tell whether it happened.
+volatile sig_atomic_t continueCount = 0;
 
 extern "C" void RestoreTerminalAndReraise(int signalNumber) {
   if (rawFd >= 0) tcsetattr(rawFd, TCSANOW, &savedTerminal);
@@ -27,43 +29,112 @@ extern "C" void RestoreTerminalAndReraise(int signalNumber) {
   raise(signalNumber);
 }
 
+// Sets the question's mode again and throws away what was typed while the
+// program was stopped or before it went on.
+extern "C" void ResumeQuestion(int) {
+  const int savedErrno = errno;
+  continueCount = continueCount + 1;
+  if (rawFd >= 0) tcsetattr(rawFd, TCSAFLUSH, &questionTerminal);
+  errno = savedErrno;
+}
+
+// Ctrl-Z: the shell gets the terminal back as it was, then the program
+// stops as it would by default. ResumeQuestion runs when it is continued.
+extern "C" void RestoreTerminalAndStop(int) {
+  const int savedErrno = errno;
+  if (rawFd >= 0) tcsetattr(rawFd, TCSANOW, &savedTerminal);
+  const sig_atomic_t continuesBefore = continueCount;
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction handler {};
+  sigaction(SIGTSTP, &stop, &handler);
+  sigset_t stopSignal;
+  sigemptyset(&stopSignal);
+  sigaddset(&stopSignal, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stopSignal, nullptr);
+  raise(SIGTSTP);
+  sigprocmask(SIG_BLOCK, &stopSignal, nullptr);
+  sigaction(SIGTSTP, &handler, nullptr);
+  // A process group that no shell can continue is not stopped at all; then
+  // no SIGCONT comes, and the question's mode is set here.
+  if (continueCount == continuesBefore && rawFd >= 0) {
+    tcsetattr(rawFd, TCSAFLUSH, &questionTerminal);
+  }
+  errno = savedErrno;
+}
+
 int FoldedKey(int byte) { return byte | 0x20; }
 
+// The signals whose handlers a question installs, with their handlers.
+struct QuestionSignal {
+  int number;
+  void (*handler)(int);
+};
+constexpr QuestionSignal kQuestionSignals[] = {
+    {SIGINT, RestoreTerminalAndReraise},  {SIGQUIT, RestoreTerminalAndReraise},
+    {SIGTERM, RestoreTerminalAndReraise}, {SIGHUP, RestoreTerminalAndReraise},
+    {SIGTSTP, RestoreTerminalAndStop},    {SIGCONT, ResumeQuestion},
+};
+
+sigset_t QuestionSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const QuestionSignal& s : kQuestionSignals) sigaddset(&set, s.number);
+  return set;
+}
+
 // While it lives, the terminal on `fd` is in non-canonical mode without
-// echo, and the signals that end a program restore the saved settings first.
+// echo. The signals that end a program restore the saved settings first;
+// Ctrl-Z restores them before the program stops, and the question's mode is
+// set again when it is continued. The switches in and out happen with those
+// signals blocked, so that none of them finds the terminal half switched.
 class RawTerminal {
  public:
   RawTerminal(int fd, const termios& saved) : fd_(fd) {
+    const sigset_t blocked = QuestionSignalSet();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &blocked, &before);
     savedTerminal = saved;
+    questionTerminal = saved;
+    questionTerminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    questionTerminal.c_cc[VMIN] = 1;
+    questionTerminal.c_cc[VTIME] = 0;
     rawFd = fd;
-    struct sigaction action {};
-    action.sa_handler = RestoreTerminalAndReraise;
-    sigemptyset(&action.sa_mask);
-    for (const int signalNumber : kRestoreSignals) sigaddset(&action.sa_mask, signalNumber);
-    for (std::size_t i = 0; i < std::size(kRestoreSignals); ++i) {
-      sigaction(kRestoreSignals[i], nullptr, &previous_[i]);
+    for (std::size_t i = 0; i < std::size(kQuestionSignals); ++i) {
+      const int number = kQuestionSignals[i].number;
+      struct sigaction action {};
+      action.sa_handler = kQuestionSignals[i].handler;
+      action.sa_mask = blocked;
+      action.sa_flags = SA_RESTART;
+      // The continue handler must be free to run inside the stop handler,
+      // as soon as the program goes on.
+      if (number == SIGTSTP) sigdelset(&action.sa_mask, SIGCONT);
+      sigaction(number, nullptr, &previous_[i]);
       // A signal the program was started to ignore stays ignored.
-      if (previous_[i].sa_handler != SIG_IGN) sigaction(kRestoreSignals[i], &action, nullptr);
+      if (previous_[i].sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
     }
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(fd_, TCSANOW, &raw);
+    tcsetattr(fd_, TCSANOW, &questionTerminal);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
   }
   ~RawTerminal() {
+    const sigset_t blocked = QuestionSignalSet();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &blocked, &before);
     tcsetattr(fd_, TCSANOW, &savedTerminal);
-    for (std::size_t i = 0; i < std::size(kRestoreSignals); ++i) {
-      sigaction(kRestoreSignals[i], &previous_[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kQuestionSignals); ++i) {
+      sigaction(kQuestionSignals[i].number, &previous_[i], nullptr);
     }
     rawFd = -1;
+    // Whatever arrived meanwhile now takes the action it had before.
+    sigprocmask(SIG_SETMASK, &before, nullptr);
   }
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;
 
  private:
   int fd_;
-  struct sigaction previous_[std::size(kRestoreSignals)];
+  struct sigaction previous_[std::size(kQuestionSignals)];
 };
 
 }  // namespace

@@ -30,7 +30,7 @@ class PipeInput {
   std::unique_ptr<ConsoleInput> input_;
 };
 
-// Reads lines until the end of the input; "<eof>" marks each false result.
+// Reads lines until the end of the input, which must leave `line` empty.
 std::vector<std::string> ReadAllLines(ConsoleInput& input) {
   std::vector<std::string> lines;
   std::string line;

@@ -30,9 +30,15 @@ constexpr tcflag_t kCanonicalEcho = ICANON | ECHO;
 // quim started in `dir` with a fresh pseudo-terminal as its controlling
 // terminal and standard input, output and error. The test keeps the slave
 // side open too, to read the terminal settings the program leaves.
+//
+// As a job, quim runs in a process group of its own in the foreground of the
+// terminal, as a job-control shell starts it, with a stand-in for the shell
+// as its parent in the session: only then does Ctrl-Z stop it (the system
+// discards a stop of a process group that no shell could continue). The
+// stand-in reports every stop and continue and ends with quim's exit status.
 class PtyRun {
  public:
-  explicit PtyRun(const ScopedTempDir& dir) {
+  explicit PtyRun(const ScopedTempDir& dir, bool asJob = false) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
       ADD_FAILURE() << "no pseudo-terminal";
@@ -51,27 +57,49 @@ class PtyRun {
     const std::string program = QUIM_PATH;
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
     const std::string cwd = dir.path();
+    int events[2] = {-1, -1};
+    if (asJob && pipe2(events, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe";
+      return;
+    }
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
       const int tty = open(name, O_RDWR);  // becomes the controlling terminal
-      if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 ||
-          dup2(tty, 2) < 0 || chdir(cwd.c_str()) != 0) {
+      if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(126);
+      if (asJob) RunAsJob(tty, events[1]);
+      if (dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(tty, 2) < 0 || chdir(cwd.c_str()) != 0) {
         _exit(126);
       }
       execv(program.c_str(), argv.data());
       _exit(127);
     }
     if (pid_ < 0) ADD_FAILURE() << "fork";
+    if (asJob) {
+      close(events[1]);
+      events_ = events[0];
+      if (!NextEvent(job_)) ADD_FAILURE() << "the job did not start";
+    }
   }
   ~PtyRun() {
     if (pid_ > 0 && !exited_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    if (job_ > 0) kill(job_, SIGKILL);
+    if (events_ >= 0) close(events_);
     if (slave_ >= 0) close(slave_);
     if (master_ >= 0) close(master_);
   }
+
+  // As a job: the next wait status the shell's stand-in reported for quim,
+  // or false when none came within 10 s.
+  bool NextEvent(int& status) {
+    pollfd fd{events_, POLLIN, 0};
+    return poll(&fd, 1, 10000) == 1 && read(events_, &status, sizeof status) == sizeof status;
+  }
+  // The program's own process id (as a job, not the stand-in's).
+  pid_t job() const { return job_ > 0 ? job_ : pid_; }
 
   // Reads the terminal's output until it holds `text`; returns what came
   // after the text's end so far and forgets the rest. Fails after 10 s.
@@ -123,6 +151,7 @@ class PtyRun {
     return now.c_lflag;
   }
   tcflag_t InitialLocalFlags() const { return initial_.c_lflag; }
+  int Slave() const { return slave_; }
 
   // The question is on screen a moment before its keys are read raw: waits
   // up to 10 s for echo and line editing to go off, so that a key typed now
@@ -135,7 +164,6 @@ class PtyRun {
     }
     return true;
   }
-  pid_t pid() const { return pid_; }
 
  private:
   // Appends what arrives within `wait`; false when nothing did.
@@ -149,8 +177,35 @@ class PtyRun {
     return true;
   }
 
+  // In the child that has just made `tty` its controlling terminal: starts
+  // quim as a foreground job and waits for it as a shell would, writing its
+  // process id and then each wait status to `events`. Returns only in quim.
+  static void RunAsJob(int tty, int events) {
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);  // takes the foreground, as the shell gives it
+      if (tcsetpgrp(tty, getpid()) != 0) _exit(126);
+      signal(SIGTTOU, SIG_DFL);
+      close(events);
+      return;
+    }
+    if (job < 0) _exit(126);
+    setpgid(job, job);
+    int report = job;
+    if (write(events, &report, sizeof report) != sizeof report) _exit(126);
+    for (;;) {
+      if (waitpid(job, &report, WUNTRACED | WCONTINUED) != job) _exit(126);
+      if (write(events, &report, sizeof report) != sizeof report) _exit(126);
+      if (WIFEXITED(report)) _exit(WEXITSTATUS(report));
+      if (WIFSIGNALED(report)) _exit(128 + WTERMSIG(report));
+    }
+  }
+
   int master_ = -1;
   int slave_ = -1;
+  int events_ = -1;
+  pid_t job_ = -1;
   termios initial_{};
   pid_t pid_ = -1;
   bool exited_ = false;
@@ -242,12 +297,66 @@ TEST_F(QuimTerminalTest, SignalWhileWaitingRestoresTheTerminal) {
       // The terminal's own interrupt and quit characters (Ctrl-C, Ctrl-\\).
       run.Type(std::string(1, static_cast<char>(c.signalNumber == SIGINT ? 0x03 : 0x1C)));
     } else {
-      kill(run.pid(), c.signalNumber);
+      kill(run.job(), c.signalNumber);
     }
     const int status = run.Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signalNumber) << status;
     EXPECT_EQ(run.LocalFlags(), run.InitialLocalFlags()) << "terminal left raw";
     EXPECT_EQ(kiss::testing::ReadTextFile(dir_ / "doll.kcf"), "old");
+  }
+}
+
+TEST_F(QuimTerminalTest, StoppedAtTheQuestionGivesTheTerminalBackAndTakesItAgain) {
+  struct Case {
+    const char* what;
+    bool typed;  // Ctrl-Z typed, rather than a SIGSTOP that cannot be caught
+  };
+  const Case cases[] = {{"Ctrl-Z", true}, {"SIGSTOP", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyRun run(dir_, /*asJob=*/true);
+    run.WaitFor(kDestinationPrompt.substr(2));
+    run.Type("doll\n");
+    run.WaitFor(OnTerminal(Overwrite("DOLL.KCF")));
+    ASSERT_TRUE(run.WaitForRawMode());
+    if (c.typed) {
+      run.Type("\x1A");  // the terminal's suspend character
+    } else {
+      kill(run.job(), SIGSTOP);
+    }
+    int event = 0;
+    ASSERT_TRUE(run.NextEvent(event));
+    ASSERT_TRUE(WIFSTOPPED(event)) << event;
+    if (c.typed) {
+      EXPECT_EQ(WSTOPSIG(event), SIGTSTP);
+      EXPECT_EQ(run.LocalFlags(), run.InitialLocalFlags()) << "stopped with the terminal raw";
+    } else {
+      // What a shell does when one of its jobs stops.
+      termios shell{};
+      ASSERT_EQ(tcgetattr(run.Slave(), &shell), 0);
+      shell.c_lflag |= kCanonicalEcho;
+      ASSERT_EQ(tcsetattr(run.Slave(), TCSANOW, &shell), 0);
+    }
+    // Typed while stopped, shown by the terminal's echo; no answer after fg.
+    run.Type("y");
+    run.WaitFor("y");
+
+    kill(run.job(), SIGCONT);
+    ASSERT_TRUE(run.NextEvent(event));
+    EXPECT_TRUE(WIFCONTINUED(event)) << event;
+    ASSERT_TRUE(run.WaitForRawMode()) << "the question's mode was not set again";
+    EXPECT_EQ(run.OutputWithin(std::chrono::milliseconds(300)), "");
+    EXPECT_TRUE(run.Running()) << "a key typed while stopped answered the question";
+
+    run.Type("y");
+    EXPECT_EQ(run.WaitFor(OnTerminal(SourcePrompt(0))), "") << "the answer was echoed";
+    EXPECT_EQ(run.LocalFlags(), run.InitialLocalFlags());
+    run.Type("girl\n\n");
+    run.WaitFor(OnTerminal(Summary("DOLL.KCF", 1)));
+    const int status = run.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(kiss::testing::ReadFile(dir_ / "doll.kcf").size(), 64u);
+    kiss::testing::WriteFile(dir_ / "doll.kcf", "old");
   }
 }
 
