@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
 # Installs what building and testing the suite needs, when it is missing.
 # Debian packages only; run as root (or with sudo available).
+#   scripts/setup.sh --bench   also the other programs that bench/run.sh times
+#                              beside zarn (Pillow with numpy, and ImageMagick)
 set -euo pipefail
+
+bench=0
+for arg in "$@"; do
+  case "$arg" in
+    --bench) bench=1 ;;
+    *) echo "usage: scripts/setup.sh [--bench]" >&2; exit 2 ;;
+  esac
+done
 
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
@@ -11,6 +21,14 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 if [ "${KISS_NEED_CLANG:-0}" = 1 ]; then
   command -v clang++ >/dev/null 2>&1 || need+=(clang)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
+fi
+if [ "$bench" = 1 ]; then
+  # The Debian Python and its packages, whichever python3 comes first on the
+  # PATH; and /usr/bin/convert is ImageMagick's, where a convert elsewhere on
+  # the PATH may be something else.
+  /usr/bin/python3 -c 'import PIL' >/dev/null 2>&1 || need+=(python3-pil)
+  /usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
+  [ -x /usr/bin/convert ] || need+=(imagemagick)
 fi
 
 if [ ${#need[@]} -gt 0 ]; then
