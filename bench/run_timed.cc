@@ -1,20 +1,22 @@
-// bench_run: runs a command several times and reports its median wall time
-// and the peak resident set of the child.
+// bench_run: runs commands several times and reports each one's median wall
+// time, its median CPU time and the peak resident set of the child.
 //
-//   bench_run [--runs N] [--cwd DIR] -- PROGRAM [ARGS...] [--and PROGRAM [ARGS...]]
+//   bench_run [--runs N] [--cwd DIR] -- PROGRAM [ARGS...] [--and PROGRAM [ARGS...]]...
 //
-// With --and, the two commands run in turn (A, B, A, B, ...), so that a
-// machine that slows down or speeds up for a while affects both alike and
-// their ratio stays meaningful; one line is printed for each.
+// With --and, the commands run in turn (A, B, C, A, B, C, ...), so that a
+// machine that slows down or speeds up for a while affects all alike and
+// their ratios stay meaningful; one line is printed for each, in order.
 //
 // One untimed run of each command comes first, so that the program, its
-// libraries and its input are in the page cache. Each timed run is a fork/exec of PROGRAM with
-// standard output and standard error sent to /dev/null, timed from the fork
-// to the return of wait4. The child must exit with status 0, else the
-// measurement is refused (a benchmark of a failing run means nothing).
+// libraries and its input are in the page cache. Each timed run is a
+// fork/exec of PROGRAM with standard output and standard error sent to
+// /dev/null, timed from the fork to the return of wait4. The child must exit
+// with status 0, else the measurement is refused (a benchmark of a failing
+// run means nothing).
 //
-// Prints per command one line "MEDIAN_MS MIN_MS MAX_MS PEAK_RSS_KIB", the
-// peak being the largest ru_maxrss that wait4 reported over its timed runs.
+// Prints per command one line "MEDIAN_MS MIN_MS MAX_MS PEAK_RSS_KIB CPU_MS":
+// the peak is the largest ru_maxrss that wait4 reported over its timed runs,
+// CPU_MS the median of user plus system time, of all the child's threads.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -34,6 +36,7 @@ namespace {
 
 struct Sample {
   double ms = 0;
+  double cpuMs = 0;
   long maxRssKib = 0;
   bool ok = false;
 };
@@ -68,6 +71,8 @@ Sample RunOnce(const std::string& cwd, std::vector<char*>& argv) {
   const auto end = std::chrono::steady_clock::now();
   sample.ms = std::chrono::duration<double, std::milli>(end - start).count();
   sample.maxRssKib = usage.ru_maxrss;  // kilobytes on Linux
+  const auto toMs = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000 + t.tv_usec / 1000.0; };
+  sample.cpuMs = toMs(usage.ru_utime) + toMs(usage.ru_stime);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     sample.ok = true;
   } else if (WIFEXITED(status)) {
@@ -78,8 +83,15 @@ Sample RunOnce(const std::string& cwd, std::vector<char*>& argv) {
   return sample;
 }
 
+// The median of `values`, which it sorts.
+double Median(std::vector<double>& values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: bench_run [--runs N] [--cwd DIR] -- PROGRAM [ARGS...] [--and PROGRAM [ARGS...]]\n");
+  std::fprintf(stderr, "usage: bench_run [--runs N] [--cwd DIR] -- PROGRAM [ARGS...] [--and PROGRAM [ARGS...]]...\n");
   return 2;
 }
 
@@ -108,7 +120,7 @@ int main(int argc, char** argv) {
   if (i >= argc) return Usage();
   std::vector<std::vector<char*>> commands(1);
   for (; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--and" && commands.size() == 1) {
+    if (std::string_view(argv[i]) == "--and") {
       commands.emplace_back();
       continue;
     }
@@ -123,21 +135,21 @@ int main(int argc, char** argv) {
     if (!RunOnce(cwd, command).ok) return 1;  // warms the page cache
   }
   std::vector<std::vector<double>> times(commands.size());
+  std::vector<std::vector<double>> cpuTimes(commands.size());
   std::vector<long> peaks(commands.size(), 0);
   for (int run = 0; run < runs; ++run) {
     for (std::size_t c = 0; c < commands.size(); ++c) {
       const Sample sample = RunOnce(cwd, commands[c]);
       if (!sample.ok) return 1;
       times[c].push_back(sample.ms);
+      cpuTimes[c].push_back(sample.cpuMs);
       peaks[c] = std::max(peaks[c], sample.maxRssKib);
     }
   }
   for (std::size_t c = 0; c < commands.size(); ++c) {
     std::vector<double>& t = times[c];
     std::sort(t.begin(), t.end());
-    const std::size_t n = t.size();
-    const double median = n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
-    std::printf("%.2f %.2f %.2f %ld\n", median, t.front(), t.back(), peaks[c]);
+    std::printf("%.2f %.2f %.2f %ld %.2f\n", Median(t), t.front(), t.back(), peaks[c], Median(cpuTimes[c]));
   }
   return 0;
 }
