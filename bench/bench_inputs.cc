@@ -165,6 +165,33 @@ bool WritePicture(const std::string& path, const Picture& picture) {
   return std::fclose(file.release()) == 0;
 }
 
+bool WriteExpectedCell(const std::string& path, const Picture& picture) {
+  const Box box = BoxFor(picture);
+  CellHeader header;
+  header.bitsPerPixel = static_cast<std::uint8_t>(picture.bitCount);
+  header.width = static_cast<std::uint16_t>(box.width);
+  header.height = static_cast<std::uint16_t>(box.height);
+  const auto head = EncodeCellHeader(header);
+  std::vector<std::uint8_t> bytes(head.begin(), head.end());
+  const auto exchange = [&](std::uint8_t value) -> std::uint8_t {
+    if (value == picture.background) return 0;
+    return value == 0 ? picture.background : value;
+  };
+  for (int y = box.top; y < box.top + box.height; ++y) {
+    for (int x = box.left; x < box.left + box.width; ++x) {
+      const std::uint8_t value = exchange(PixelAt(picture, box, x, y));
+      if (picture.bitCount == 8) {
+        bytes.push_back(value);
+      } else if ((x - box.left) % 2 == 0) {
+        bytes.push_back(static_cast<std::uint8_t>(value << 4));  // an odd width ends in a low nibble of 0
+      } else {
+        bytes.back() |= value;
+      }
+    }
+  }
+  return WriteWhole(path, bytes);
+}
+
 bool WriteSmallFiles(const std::string& dir, int count) {
   const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   for (int i = 0; i < count; ++i) {

@@ -45,6 +45,12 @@ std::vector<std::uint8_t> PaletteRgb(int bitCount);
 // time. Returns false when the file cannot be written completely.
 bool WritePicture(const std::string& path, const Picture& picture);
 
+// Writes the cell that the converter makes of the picture with its
+// background index: the box, the background exchanged with index 0, in the
+// KiSS/GS form of the picture's depth with no offset. Returns false when the
+// file cannot be written completely.
+bool WriteExpectedCell(const std::string& path, const Picture& picture);
+
 // Writes `count` small files into the existing directory `dir`: KiSS/GS cells
 // of 4 and 8 bits per pixel, v2.24 cells, KiSS/GS palettes and headerless
 // v2.24 palettes in turn, each well formed. Names are upper case 8.3 names.

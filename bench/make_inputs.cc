@@ -3,6 +3,8 @@
 //   bench_make_inputs picture PATH WIDTH HEIGHT BITS BACKGROUND
 //       writes a BMP of BITS (4 or 8) bits per pixel and prints the box of
 //       non-background pixels as "LEFT TOP WIDTH HEIGHT".
+//   bench_make_inputs cell PATH WIDTH HEIGHT BITS BACKGROUND
+//       writes the cell that zarn /CBACKGROUND makes of that picture.
 //   bench_make_inputs files DIR COUNT
 //       writes COUNT small cell and palette files into the directory DIR.
 #include <charconv>
@@ -21,7 +23,7 @@ bool ParseInt(std::string_view text, int& value) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: bench_make_inputs picture PATH WIDTH HEIGHT BITS BACKGROUND\n"
+               "usage: bench_make_inputs picture|cell PATH WIDTH HEIGHT BITS BACKGROUND\n"
                "       bench_make_inputs files DIR COUNT\n");
   return 2;
 }
@@ -31,7 +33,7 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string_view command = argv[1];
-  if (command == "picture" && argc == 7) {
+  if ((command == "picture" || command == "cell") && argc == 7) {
     kiss::bench::Picture picture;
     int background = 0;
     if (!ParseInt(argv[3], picture.width) || !ParseInt(argv[4], picture.height) || !ParseInt(argv[5], picture.bitCount) ||
@@ -44,6 +46,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     picture.background = static_cast<std::uint8_t>(background);
+    if (command == "cell") {
+      if (kiss::bench::WriteExpectedCell(argv[2], picture)) return 0;
+      std::fprintf(stderr, "bench_make_inputs: cannot write %s\n", argv[2]);
+      return 1;
+    }
     if (!kiss::bench::WritePicture(argv[2], picture)) {
       std::fprintf(stderr, "bench_make_inputs: cannot write %s\n", argv[2]);
       return 1;
