@@ -17,10 +17,10 @@
 //
 // Every read and write moves one block (default kDefaultBlock) between the
 // page cache and one buffer that starts on a page boundary: the kernel's copy
-// into a buffer 16 bytes past one (where malloc puts a large block) from a
-// page-aligned file position ran 4x slower here. The default is the fastest
-// size measured for both file bounds with bench/run.sh --blocks, from 64 KiB
-// to 1 MiB, on the largest benchmark pictures.
+// from a page-aligned file position into a buffer 16 bytes past a page
+// boundary (where malloc puts a large block) ran 4x slower here. With that
+// buffer, bench/run.sh --blocks found every size from 64 KiB to 1 MiB within
+// a few per cent of the others on the largest pictures; 128 KiB is cat's.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
