@@ -1,5 +1,6 @@
 #include "common/console.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -8,6 +9,15 @@ namespace kiss {
 namespace {
 
 std::string* capture = nullptr;
+
+// The first failure of standard output: its error number, 0 while none.
+int outputError = 0;
+bool failureReported = false;
+OutputFailureHandler failureHandler = nullptr;
+
+void NoteOutputFailure() {
+  if (outputError == 0) outputError = errno != 0 ? errno : EIO;
+}
 
 std::string FormatList(const char* format, std::va_list args) {
   std::va_list copy;
@@ -38,7 +48,8 @@ void Print(std::string_view text) {
     capture->append(text);
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) NoteOutputFailure();
 }
 
 void PrintF(const char* format, ...) {
@@ -50,8 +61,17 @@ void PrintF(const char* format, ...) {
 
 bool FlushOutput() {
   if (capture != nullptr) return true;
-  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) NoteOutputFailure();
+  if (outputError == 0) return true;
+  if (!failureReported && failureHandler != nullptr) failureHandler(outputError);
+  failureReported = true;
+  return false;
 }
+
+bool OutputFailed() { return outputError != 0; }
+
+void SetOutputFailureHandler(OutputFailureHandler handler) { failureHandler = handler; }
 
 ScopedOutputCapture::ScopedOutputCapture() : previous_(capture) { capture = &text_; }
 

@@ -17,8 +17,16 @@ void Print(std::string_view text);
 void PrintF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Makes standard output visible now, as before a prompt is answered.
-// Returns false when standard output failed.
+// Returns false when standard output has failed, now or before.
 bool FlushOutput();
+
+// True once a write or flush of standard output has failed.
+bool OutputFailed();
+
+// Called once, at the flush that first finds standard output failed, with
+// the error number of the failure. Null (the default) calls nothing.
+using OutputFailureHandler = void (*)(int error);
+void SetOutputFailureHandler(OutputFailureHandler handler);
 
 // While an instance lives, Print appends to it instead of standard output.
 class ScopedOutputCapture {

@@ -42,21 +42,29 @@ std::vector<std::string> SplitComponents(std::string_view name, bool& absolute) 
   return components;
 }
 
-bool EntryExists(const std::string& path) {
+// What a component of a name must be for the lookup to take it.
+enum class Kind { kDirectory, kOrdinaryFile };
+
+// True when `path` is of `kind`, symbolic links followed.
+bool IsKind(const std::string& path, Kind kind) {
   struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
+  if (::stat(path.c_str(), &info) != 0) return false;
+  return kind == Kind::kDirectory ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
 }
 
-// Finds `component` in `directory`: the exact name when it exists, else the
-// first entry in directory order that differs only in case. Returns an empty
-// string when there is neither.
-std::string FindEntry(const std::string& directory, const std::string& component) {
-  if (EntryExists(directory + component)) return component;
+// Finds `component` of `kind` in `directory`: the exact name when it is of
+// that kind, else the first entry in directory order of that kind whose name
+// differs only in case. Entries of other kinds are passed over, so that a
+// directory named like a file hides no file and a file named like a
+// directory hides no directory. Returns an empty string when there is none.
+std::string FindEntry(const std::string& directory, const std::string& component, Kind kind) {
+  if (IsKind(directory + component, kind)) return component;
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return {};
   std::string found;
   while (const dirent* entry = ::readdir(dir)) {
-    if (EqualsIgnoringCase(entry->d_name, component)) {
+    if (EqualsIgnoringCase(entry->d_name, component) && entry->d_name != component &&
+        IsKind(directory + entry->d_name, kind)) {
       found = entry->d_name;
       break;
     }
@@ -65,51 +73,56 @@ std::string FindEntry(const std::string& directory, const std::string& component
   return found;
 }
 
+// Joins `components` into a host path, each looked up in the directory the
+// ones before it make: directories, and an ordinary file for the last one
+// unless `endsInDirectory`. Components are looked up as far as they exist;
+// the rest, and empty, "." and ".." components, are kept as given.
+std::string LookUpComponents(const std::vector<std::string>& components, bool absolute,
+                             bool endsInDirectory) {
+  std::string path = absolute ? "/" : "";
+  bool resolving = true;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
+    const bool last = i + 1 == components.size();
+    const Kind kind = last && !endsInDirectory ? Kind::kOrdinaryFile : Kind::kDirectory;
+    std::string entry = component;
+    if (resolving && !component.empty() && component != "." && component != "..") {
+      entry = FindEntry(path, component, kind);
+      if (entry.empty()) {
+        entry = component;
+        resolving = false;  // nothing below a missing directory can exist
+      }
+    }
+    path += entry;
+    if (!last) path += '/';
+  }
+  return path;
+}
+
 }  // namespace
 
 std::string ResolveHostPath(std::string_view name) {
   bool absolute = false;
   const std::vector<std::string> components = SplitComponents(name, absolute);
-  std::string path = absolute ? "/" : "";
-  bool resolving = true;
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    const std::string& component = components[i];
-    std::string entry = component;
-    if (resolving && component != "." && component != "..") {
-      entry = FindEntry(path, component);
-      if (entry.empty()) {
-        entry = component;
-        resolving = false;  // nothing below a missing entry can exist
-      }
-    }
-    path += entry;
-    if (i + 1 < components.size()) path += '/';
-  }
-  return path;
+  // A name that ends in a separator names a directory by its last component.
+  const bool endsInDirectory = !name.empty() && IsSeparatorAt(name, name.size() - 1);
+  return LookUpComponents(components, absolute, endsInDirectory);
 }
 
 std::string FindHostPath(const std::string& path) {
-  if (path.empty() || EntryExists(path)) return path;
-  std::string found = path.front() == '/' ? "/" : "";
-  std::size_t start = found.size();
-  bool resolving = true;
+  if (path.empty() || IsKind(path, Kind::kOrdinaryFile)) return path;
+  const bool absolute = path.front() == '/';
+  std::vector<std::string> components;
+  std::size_t start = absolute ? 1 : 0;
   while (start <= path.size()) {
     std::size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
-    const std::string component = path.substr(start, end - start);
-    std::string entry = component;
-    if (resolving && !component.empty() && component != "." && component != "..") {
-      entry = FindEntry(found, component);
-      if (entry.empty()) {
-        entry = component;
-        resolving = false;  // nothing below a missing entry can exist
-      }
-    }
-    found += entry;
-    if (end < path.size()) found += '/';
+    components.push_back(path.substr(start, end - start));
     start = end + 1;
   }
-  return found;
+  // A trailing '/' leaves an empty last component: the one before it is a
+  // directory, and the '/' stays.
+  return LookUpComponents(components, absolute, false);
 }
 
 File::File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory)
@@ -122,11 +135,14 @@ File::~File() {
 
 namespace {
 
-// The file a kReplace stream puts in place: `path`, and through a symbolic
-// link the file it points to, which is what writing through the link would
-// change. Empty when the name is taken by something that is not a regular
-// file. `mode` gets the permissions the new file is to have.
-std::string ReplacementTarget(const std::string& path, mode_t& mode) {
+// The file a kReplace stream puts in place: `path`, and through a symbolic link the file it points to, which is what
+// writing through the link would change. Empty when the name is taken by
+// something that is not a regular file, or by a file this user may not open
+// for writing. `mode` gets the permissions the new file is to have;
+// `existing` a descriptor open for writing on the file it replaces, or -1
+// when there is none.
+std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existing) {
+  existing = -1;
   std::string target = path;
   if (target.empty()) return {};
   const mode_t mask = ::umask(0);
@@ -135,6 +151,11 @@ std::string ReplacementTarget(const std::string& path, mode_t& mode) {
   struct stat info;
   if (::stat(target.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return {};
+    // The rename would replace a file that this user could not change by
+    // writing to it, a read-only one among them: refused, as a plain
+    // create would be.
+    existing = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (existing < 0) return {};
     mode = info.st_mode & 07777;
     if (char* real = ::realpath(target.c_str(), nullptr)) {
       target = real;
@@ -148,7 +169,8 @@ std::string ReplacementTarget(const std::string& path, mode_t& mode) {
 
 std::unique_ptr<File> File::OpenReplacement(const std::string& path) {
   mode_t mode = 0;
-  const std::string target = ReplacementTarget(path, mode);
+  int existing = -1;
+  const std::string target = ReplacementTarget(path, mode, existing);
   if (target.empty()) return nullptr;
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -156,7 +178,18 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& path) {
   // Hidden, so that no search ever finds a half-written file.
   std::string temporary = directory + "." + base + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    const bool directoryRefused = errno == EACCES || errno == EPERM;
+    // A directory that takes no new entry still lets a writable file in it
+    // be written in place, without the safety of the hidden copy. Any other
+    // failure (a full disk) would fail the write as well: the old file stays.
+    if (existing < 0 || !directoryRefused || ::ftruncate(existing, 0) != 0) {
+      if (existing >= 0) ::close(existing);
+      return nullptr;
+    }
+    return FromDescriptor(existing, "wb", Mode::kCreate);
+  }
+  if (existing >= 0) ::close(existing);
   std::unique_ptr<File> file;
   if (::fchmod(fd, mode) == 0) {
     file = FromDescriptor(fd, "wb", Mode::kReplace);
@@ -172,7 +205,14 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& path) {
   return file;
 }
 
+namespace {
+OpenHook openHook = nullptr;
+}  // namespace
+
+void SetOpenHookForTesting(OpenHook hook) { openHook = hook; }
+
 std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
+  if (openHook != nullptr) openHook(name);
   if (mode == Mode::kReplace) return OpenReplacement(ResolveHostPath(name));
   // A name without '\\' that opens for reading as it stands is the exact
   // match of every component, which is what the lookup would find first.

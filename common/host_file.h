@@ -3,11 +3,15 @@
 // On POSIX a name is looked up the way a DOS file system would find it:
 // both '\' and '/' separate components (a 0x5C inside a Shift-JIS character
 // excepted), and every component, directories included, is found without
-// regard to the case of a to z: an exact match first, else the first entry in
-// directory order whose name differs only in case. A drive prefix such as
+// regard to the case of a to z. A directory component takes the directory of
+// exactly that name, else the first directory in directory order whose name
+// differs only in case; the final component (unless the name ends in a
+// separator, when it is a directory too) takes the ordinary file of exactly
+// that name, else the first ordinary file whose name differs only in case.
+// Entries of other kinds never hide the one sought. A drive prefix such as
 // "c:" has no meaning here and stays in the name as text. A file that is
-// created replaces an existing entry whose name differs only in case;
-// otherwise it gets the name exactly as given.
+// created replaces an existing ordinary file whose name differs only in
+// case; otherwise it gets the name exactly as given.
 #ifndef KISS_COMMON_HOST_FILE_H_
 #define KISS_COMMON_HOST_FILE_H_
 
@@ -27,9 +31,9 @@ std::string ResolveHostPath(std::string_view name);
 
 // Returns the host path for a plain host name, as tools with host-style
 // names look it up: only '/' separates components, and the name is taken as
-// given when it exists; otherwise every component is found as
-// ResolveHostPath finds it (an exact match first, else one that differs only
-// in case), as far as the components exist. Never fails.
+// given when it is an ordinary file; otherwise every component is found as
+// ResolveHostPath finds it (of its kind: an exact match first, else one that
+// differs only in case), as far as the components exist. Never fails.
 std::string FindHostPath(const std::string& path);
 
 // A buffered binary stream. Every operation reports failure instead of
@@ -43,7 +47,10 @@ class File {
     // For writing a whole file safely: the bytes go to a hidden file beside
     // the name, which takes the name (and the old file's permissions) only
     // when Close() succeeds. Until then, and after any failure, an existing
-    // file of that name keeps its contents.
+    // file of that name keeps its contents. An existing file this user may
+    // not open for writing is refused. When the directory refuses the hidden
+    // file but the existing one is writable, it is truncated and written in
+    // place, as kCreate would.
     kReplace,
   };
   static constexpr int kEndOfFile = -1;
@@ -111,6 +118,12 @@ class File {
   std::string replacePath_;         // kReplace: the file the new one replaces
   std::string temporaryPath_;       // kReplace: where the new one is written
 };
+
+// For tests of what happens when the file system changes under a run: when
+// set, `hook` is called with the name at the start of every File::Open,
+// before the name is looked up. Null (the default) in the programs.
+using OpenHook = void (*)(std::string_view name);
+void SetOpenHookForTesting(OpenHook hook);
 
 // Deletes the file `name`. Returns false when it could not be deleted.
 bool RemoveFile(std::string_view name);

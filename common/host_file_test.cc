@@ -89,7 +89,7 @@ TEST(FileTest, RefusesWhatIsNotARegularFile) {
     SCOPED_TRACE(name);
     EXPECT_EQ(nullptr, File::Open(dir / name, File::Mode::kRead));
   }
-  EXPECT_EQ(nullptr, File::Open(dir / "ADIR", File::Mode::kCreate));
+  EXPECT_EQ(nullptr, File::Open(dir / "adir", File::Mode::kCreate));
   EXPECT_EQ(nullptr, File::Open(dir / "fifo", File::Mode::kCreateReadWrite));
 }
 
@@ -176,7 +176,7 @@ TEST(FileTest, ReplaceWritesThroughALinkAndRefusesADirectory) {
   EXPECT_EQ(std::string("real.kcf"), target);
 
   ASSERT_EQ(0, ::mkdir((dir / "taken.kcf").c_str(), 0755));
-  EXPECT_EQ(nullptr, File::Open(dir / "TAKEN.KCF", File::Mode::kReplace));
+  EXPECT_EQ(nullptr, File::Open(dir / "taken.kcf", File::Mode::kReplace));
   EXPECT_EQ((std::vector<std::string>{"link.kcf", "real.kcf", "taken.kcf"}), ListDir(dir.path()));
 }
 

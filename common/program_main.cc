@@ -1,16 +1,46 @@
 #include "common/program_main.h"
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "common/console.h"
 
 namespace kiss {
+namespace {
+
+constexpr int kStatusFailed = 255;
+
+// Names the program in the lines written to standard error, the one channel
+// left when standard output or memory has failed.
+const char* reportingName = "kiss";
+
+void ReportOutputFailure(int error) {
+  std::fprintf(stderr, "%s: standard output: %s\n", reportingName, std::strerror(error));
+}
+
+}  // namespace
 
 int RunProgramMain(const char* programName, int argc, char** argv, ProgramEntry entry) {
-  (void)programName;
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const int status = entry(args);
-  FlushOutput();
+  reportingName = programName;
+  // A write past the file-size limit then fails with EFBIG, as a full disk
+  // fails, and the program's own error paths report it and clean up.
+  std::signal(SIGXFSZ, SIG_IGN);
+  SetOutputFailureHandler(ReportOutputFailure);
+  int status = kStatusFailed;
+  try {
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    status = entry(args);
+  } catch (const std::bad_alloc&) {
+    // Unwinding has run every destructor: half-written replacements are
+    // gone, and what was printed so far is still in the stream's buffer.
+    FlushOutput();
+    std::fprintf(stderr, "%s: out of memory\n", programName);
+    return kStatusFailed;
+  }
+  if (!FlushOutput() || OutputFailed()) return kStatusFailed;
   return status;
 }
 

@@ -1,6 +1,7 @@
 // The disk fills while a program writes: the child runs with a file-size
-// limit (RLIMIT_FSIZE, SIGXFSZ ignored), so a write past it fails as on a
-// full disk, for root too. Every such run must report the failure and end
+// limit (RLIMIT_FSIZE, as under `ulimit -f`, SIGXFSZ left at its default),
+// and the programs ignore SIGXFSZ themselves, so a write past the limit
+// fails as on a full disk, for root too. Every such run must report the failure and end
 // with status 255, never with "\n[ COMPLETE ]\n" or quim's summary, and
 // must leave no file that passes for a whole one.
 #include <gtest/gtest.h>

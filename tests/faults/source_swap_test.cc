@@ -1,25 +1,27 @@
-// The source picture vanishes or is replaced between the existence test and
-// the open. The existence test looks for an ordinary file whose name equals
-// the built one without regard to case; the open takes the exact name first.
-// So a directory holding "pic.BMP" as a FIFO, a directory or a dangling link
-// beside a regular "PIC.BMP" passes the test and fails the open every time:
-// what a picture replaced or removed in between does, without a race. A
-// second test does race: a thread keeps switching the picture between a file
-// and a FIFO while zarn runs again and again, and every run must end in one
-// of the sound ways.
+// The source picture changes between zarn's existence test and its open, or
+// after the open. Two kinds of test:
+// - An entry of another kind (FIFO, directory, dangling link) under the
+//   exact built name stands beside a regular picture whose name differs only
+//   in case: the lookup passes it over and converts the picture, as the
+//   existence test promised. The same for quim, and for a file that stands
+//   where a directory of the name is looked for.
+// - The window itself: zarn runs in this process, and the host layer's open
+//   hook changes the directory at the exact moment between the existence
+//   test and the source's open (or just after the open), so every outcome is
+//   forced and checked, not left to the scheduler.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <map>
+#include <functional>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
+#include "cellconv/conversion.h"
+#include "common/console.h"
+#include "common/host_file.h"
 #include "fault_test_util.h"
 
 namespace kiss::faults {
@@ -43,104 +45,184 @@ void MakeStandIn(const std::string& path, Stand stand) {
 
 const Stand kStands[] = {Stand::kFifo, Stand::kDirectory, Stand::kDanglingLink};
 
-TEST(SourceSwapTest, ZarnSourceThatPassesTheTestButCannotBeOpened) {
+// The cell zarn writes for `picture`, from a run in a directory of its own.
+Bytes ReferenceCell(const Bytes& picture) {
+  ScopedTempDir reference;
+  WriteFile(reference / "pic.bmp", picture);
+  const RunResult r = RunZarn(reference, {"pic"});
+  EXPECT_EQ(r.exitStatus, 0) << r;
+  return ReadFile(reference / "pic.CEL");
+}
+
+// A second picture, so that a cell tells which of the two was read.
+const Bytes kOtherPicture = BuildBmp(MakeBmp4(3, 1, {0, 2, 2}));
+
+TEST(SourceSwapTest, ZarnLooksPastEntriesThatAreNoPicture) {
+  const Bytes cell = ReferenceCell(kPicture);
   for (const Stand stand : kStands) {
     SCOPED_TRACE(static_cast<int>(stand));
     ScopedTempDir dir;
     WriteFile(dir / "PIC.BMP", kPicture);
     MakeStandIn(dir / "pic.BMP", stand);
     const RunResult r = RunZarn(dir, {"pic"});
-    // Nothing was created: the row store comes after the source.
-    EXPECT_EQ(r.out, std::string("File 'pic.BMP' open error\n") + zarn::kAbort) << r;
-    EXPECT_EQ(r.exitStatus, 255);
-    EXPECT_EQ(ListDir(dir.path()), (Names{"PIC.BMP", "pic.BMP"}));
+    EXPECT_EQ(r.out, Heading(kGs4) + kComplete) << r;
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(ListDir(dir.path()), (Names{"PIC.BMP", "pic.BMP", "pic.CEL"}));
+    EXPECT_EQ(ReadFile(dir / "pic.CEL"), cell);
   }
+  // A file named like the directory does not hide the directory.
+  ScopedTempDir dir;
+  WriteFile(dir / "pics", "not a directory");
+  ASSERT_EQ(::mkdir((dir / "PICS").c_str(), 0755), 0);
+  WriteFile(dir / "PICS/pic.bmp", kPicture);
+  const RunResult r = RunZarn(dir, {"pics\\pic"});
+  EXPECT_EQ(r.out, Heading(kGs4) + kComplete) << r;
+  EXPECT_EQ(ListDir(dir / "PICS"), (Names{"pic.CEL", "pic.bmp"}));
+  EXPECT_EQ(ReadFile(dir / "PICS/pic.CEL"), cell);
 }
 
-TEST(SourceSwapTest, QuimSourceThatPassesTheTestButCannotBeOpened) {
+TEST(SourceSwapTest, QuimLooksPastEntriesThatAreNoPicture) {
   for (const Stand stand : kStands) {
     SCOPED_TRACE(static_cast<int>(stand));
     ScopedTempDir dir;
     WriteFile(dir / "girl.bmp", kPicture);
     MakeStandIn(dir / "GIRL.BMP", stand);
     const RunResult r = RunQuim(dir, {}, "doll\ngirl\n\n");
-    EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) +
-                         "File 'GIRL.BMP' open error\n" + quim::kUsage)
+    EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") +
+                         ModeLine(16, kMode12) + SourcePrompt(1) + Summary("DOLL.KCF", 1))
         << r;
-    EXPECT_EQ(r.exitStatus, 255);
-    EXPECT_EQ(ListDir(dir.path()), (Names{"GIRL.BMP", "girl.bmp"}));
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(ListDir(dir.path()), (Names{"DOLL.KCF", "GIRL.BMP", "girl.bmp"}));
   }
 }
 
-// Keeps pointing `link` at `first` and `second` in turn, each switch one
-// atomic rename, until stopped.
-class LinkSwitcher {
- public:
-  LinkSwitcher(std::string dir, std::string link, std::string first, std::string second)
-      : thread_([=, this] {
-          const std::string spare = dir + "/switch.lnk";
-          for (bool toFirst = false; !stop_; toFirst = !toFirst) {
-            ::unlink(spare.c_str());
-            if (::symlink((toFirst ? first : second).c_str(), spare.c_str()) != 0) continue;
-            std::rename(spare.c_str(), (dir + "/" + link).c_str());
-            ++switches_;
-          }
-        }) {}
-  ~LinkSwitcher() {
-    stop_ = true;
-    thread_.join();
-  }
-  long switches() const { return switches_; }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::atomic<long> switches_{0};
-  std::thread thread_;
+// What the open hook does, once, when zarn opens the file whose name ends
+// in `trigger`.
+struct PendingChange {
+  std::string trigger;
+  std::function<void()> change;
+  int calls = 0;
 };
+PendingChange* pending = nullptr;
 
-TEST(SourceSwapTest, ZarnRunsWhileThePictureKeepsTurningIntoAFifo) {
-  ScopedTempDir dir;
-  WriteFile(dir / "real.dat", kPicture);
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
-  ASSERT_EQ(::symlink("real.dat", (dir / "pic.bmp").c_str()), 0);
+void RunPendingChange(std::string_view name) {
+  if (pending == nullptr || !name.ends_with(pending->trigger)) return;
+  ++pending->calls;
+  if (pending->calls == 1) pending->change();
+}
 
-  ScopedTempDir reference;
-  WriteFile(reference / "pic.bmp", kPicture);
-  ASSERT_EQ(RunZarn(reference, {"pic"}).exitStatus, 0);
-  const Bytes cell = ReadFile(reference / "pic.CEL");
+// The name zarn is given for `name` in `dir`: a leading '/' would be an
+// option, so the path from the root is written with '\\'.
+std::string DosName(const ScopedTempDir& dir, const std::string& name) {
+  std::string dos = dir / name;
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
 
-  const std::string notFound = "File 'pic.BMP' not found.\n";
-  const std::string openError = std::string("File 'pic.BMP' open error\n") + zarn::kAbort;
-  const std::string complete = Heading(kGs4) + kComplete;
-  std::map<std::string, int> seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+// Runs zarn's entry in this process on `dir`/pic with `change` made at the
+// open of the file ending in `trigger`; returns what it printed, sets
+// `status`, and checks that the change was made exactly once.
+std::string RunZarnWithChange(const ScopedTempDir& dir, const std::string& trigger,
+                              std::function<void()> change, int& status) {
+  PendingChange change_at_open{trigger, std::move(change)};
+  pending = &change_at_open;
+  SetOpenHookForTesting(RunPendingChange);
+  std::string out;
   {
-    LinkSwitcher switcher(dir.path(), "pic.bmp", "real.dat", "fifo");
-    for (int run = 0; run < 400 && std::chrono::steady_clock::now() < deadline; ++run) {
-      const RunResult r = RunZarn(dir, {"pic"});
-      if (r.out == notFound || r.out == openError) {
-        EXPECT_EQ(r.exitStatus, 255) << r;
-      } else {
-        ASSERT_EQ(r.out, complete) << "run " << run << r;
-        EXPECT_EQ(r.exitStatus, 0);
-        // A source opened as a file is read through to the end, whatever
-        // its name points at meanwhile.
-        EXPECT_EQ(ReadFile(dir / "pic.CEL"), cell);
-        ASSERT_EQ(::unlink((dir / "pic.CEL").c_str()), 0);
-      }
-      // No row store or cell stays behind after any of the three.
-      EXPECT_FALSE(::kiss::testing::Exists(dir / "pic.TMP")) << "run " << run;
-      EXPECT_FALSE(::kiss::testing::Exists(dir / "pic.CEL")) << "run " << run;
-      ++seen[r.out == notFound ? "not found" : r.out == openError ? "open error" : "complete"];
-      if (seen.size() == 3 && run >= 50) break;
+    ScopedOutputCapture capture;
+    const std::string name = DosName(dir, "pic");
+    const std::vector<std::string_view> args = {name};
+    status = cellconv::RunProgram(args);
+    out = capture.text();
+  }
+  SetOpenHookForTesting(nullptr);
+  pending = nullptr;
+  EXPECT_EQ(change_at_open.calls, 1) << "the change was not made at the open of " << trigger;
+  return out;
+}
+
+TEST(SourceSwapTest, ZarnPictureChangedBetweenTheTestAndTheOpen) {
+  const Bytes otherCell = ReferenceCell(kOtherPicture);
+  struct Case {
+    const char* label;
+    std::function<void(const ScopedTempDir&)> change;
+    bool completes;  // with the other picture's cell; else the open error
+  };
+  const Case cases[] = {
+      {"removed", [](const ScopedTempDir& d) { ASSERT_EQ(::unlink((d / "pic.bmp").c_str()), 0); },
+       false},
+      {"turned into a FIFO",
+       [](const ScopedTempDir& d) {
+         ASSERT_EQ(::unlink((d / "pic.bmp").c_str()), 0);
+         MakeStandIn(d / "pic.bmp", Stand::kFifo);
+       },
+       false},
+      {"turned into a directory",
+       [](const ScopedTempDir& d) {
+         ASSERT_EQ(::unlink((d / "pic.bmp").c_str()), 0);
+         MakeStandIn(d / "pic.bmp", Stand::kDirectory);
+       },
+       false},
+      {"turned into a dangling link",
+       [](const ScopedTempDir& d) {
+         ASSERT_EQ(::unlink((d / "pic.bmp").c_str()), 0);
+         MakeStandIn(d / "pic.bmp", Stand::kDanglingLink);
+       },
+       false},
+      {"replaced by another picture",
+       [](const ScopedTempDir& d) {
+         WriteFile(d / "new.bmp", kOtherPicture);
+         ASSERT_EQ(std::rename((d / "new.bmp").c_str(), (d / "pic.bmp").c_str()), 0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    WriteFile(dir / "pic.bmp", kPicture);
+    int status = 0;
+    const std::string out = RunZarnWithChange(dir, "pic.BMP", [&] { c.change(dir); }, status);
+    if (c.completes) {
+      EXPECT_EQ(out, Heading(kGs4) + kComplete);
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(ReadFile(dir / "pic.CEL"), otherCell);
+      EXPECT_EQ(ListDir(dir.path()), (Names{"pic.CEL", "pic.bmp"}));
+    } else {
+      EXPECT_EQ(out, "File '" + DosName(dir, "pic.BMP") + "' open error\n" + zarn::kAbort);
+      EXPECT_EQ(status, 255);
+      // The row store comes after the source: nothing was created.
+      EXPECT_FALSE(::kiss::testing::Exists(dir / "pic.TMP"));
+      EXPECT_FALSE(::kiss::testing::Exists(dir / "pic.CEL"));
     }
   }
-  // How often the switch fell between the test and the open depends on the
-  // machine; the outcomes seen are recorded, the soundness of each is tested.
-  for (const auto& [outcome, count] : seen) RecordProperty(outcome, count);
-  std::printf("outcomes: not found %d, open error %d, complete %d\n", seen["not found"],
-              seen["open error"], seen["complete"]);
-  EXPECT_FALSE(seen.empty());
+}
+
+TEST(SourceSwapTest, ZarnPictureChangedAfterTheOpenIsReadAsOpened) {
+  // The row store is opened right after the source: a change made then
+  // falls on a picture that is already open, which is read through to the
+  // end whatever its name holds meanwhile.
+  const Bytes cell = ReferenceCell(kPicture);
+  const std::pair<const char*, std::function<void(const ScopedTempDir&)>> cases[] = {
+      {"removed", [](const ScopedTempDir& d) { ASSERT_EQ(::unlink((d / "pic.bmp").c_str()), 0); }},
+      {"replaced by another picture",
+       [](const ScopedTempDir& d) {
+         WriteFile(d / "new.bmp", kOtherPicture);
+         ASSERT_EQ(std::rename((d / "new.bmp").c_str(), (d / "pic.bmp").c_str()), 0);
+       }},
+  };
+  for (const auto& [label, change] : cases) {
+    SCOPED_TRACE(label);
+    ScopedTempDir dir;
+    WriteFile(dir / "pic.bmp", kPicture);
+    int status = 0;
+    const std::string out = RunZarnWithChange(dir, "pic.TMP", [&] { change(dir); }, status);
+    EXPECT_EQ(out, Heading(kGs4) + kComplete);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(dir / "pic.CEL"), cell);
+    EXPECT_FALSE(::kiss::testing::Exists(dir / "pic.TMP"));
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // once (a FIFO never makes a program wait for a reader or writer), and what
 // stands under the name is left alone. A directory or FIFO is no ordinary
 // file either, so it never draws quim's overwrite question nor counts as a
-// match for tesh.
+// match for tesh, and a name that differs from it only in case is looked up
+// past it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -52,23 +53,51 @@ TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifo) {
 }
 
 TEST(TakenNamesTest, QuimPaletteNameTakenByADirectoryOrAFifo) {
-  // The name as built and one that differs only in case: both are what the
-  // palette would be created as.
-  for (const char* taken : {"DOLL.KCF", "doll.kcf"}) {
-    for (const Kind kind : {Kind::kDirectory, Kind::kFifo}) {
-      SCOPED_TRACE(std::string(taken) + (kind == Kind::kDirectory ? " directory" : " FIFO"));
+  const std::string asked = kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P.BMP") +
+                            ModeLine(16, kMode12) + SourcePrompt(1);
+  for (const Kind kind : {Kind::kDirectory, Kind::kFifo}) {
+    SCOPED_TRACE(kind == Kind::kDirectory ? "directory" : "FIFO");
+    {
+      // The name as built is taken: the palette cannot be created.
       ScopedTempDir dir;
       WriteFile(dir / "p.bmp", kPicture);
-      Take(dir / taken, kind);
+      Take(dir / "DOLL.KCF", kind);
       const RunResult r = RunQuim(dir, {}, "doll\np\n\n");
-      EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P.BMP") +
-                           ModeLine(16, kMode12) + SourcePrompt(1) +
-                           "File 'DOLL.KCF' open error\n" + quim::kAbort + quim::kUsage)
-          << r;
+      EXPECT_EQ(r.out, asked + "File 'DOLL.KCF' open error\n" + quim::kAbort + quim::kUsage) << r;
       EXPECT_EQ(r.exitStatus, 255);
-      EXPECT_EQ(ListDir(dir.path()), (Names{taken, "p.bmp"}));
+      EXPECT_EQ(ListDir(dir.path()), (Names{"DOLL.KCF", "p.bmp"}));
     }
+    // A name that differs only in case, taken by something that is no
+    // ordinary file, is not the palette's: it is written beside it.
+    ScopedTempDir dir;
+    WriteFile(dir / "p.bmp", kPicture);
+    Take(dir / "doll.kcf", kind);
+    const RunResult r = RunQuim(dir, {}, "doll\np\n\n");
+    EXPECT_EQ(r.out, asked + Summary("DOLL.KCF", 1)) << r;
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(ListDir(dir.path()), (Names{"DOLL.KCF", "doll.kcf", "p.bmp"}));
+    EXPECT_EQ(ReadFile(dir / "DOLL.KCF").size(), 64u);
   }
+}
+
+TEST(TakenNamesTest, QuimReplacesThePaletteBesideADirectoryOfItsBuiltName) {
+  // The built name DOLL.KCF is a directory, the palette doll.kcf an
+  // ordinary file: the file is the one asked about and replaced.
+  ScopedTempDir dir;
+  WriteFile(dir / "p.bmp", kPicture);
+  WriteFile(dir / "doll.kcf", std::string(10, 'o'));
+  Take(dir / "DOLL.KCF", Kind::kDirectory);
+  const RunResult r = RunQuim(dir, {}, "doll\ny\np\n\n");
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + Overwrite("DOLL.KCF") + SourcePrompt(0) +
+                       Report("P.BMP") + ModeLine(16, kMode12) + SourcePrompt(1) +
+                       Summary("DOLL.KCF", 1))
+      << r;
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(ListDir(dir.path()), (Names{"DOLL.KCF", "doll.kcf", "p.bmp"}));
+  EXPECT_EQ(ReadFile(dir / "doll.kcf").size(), 64u);
+  struct stat info;
+  ASSERT_EQ(::stat((dir / "DOLL.KCF").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 TEST(TakenNamesTest, TeshSeesNoCellOrPaletteInADirectoryOrAFifo) {

@@ -1,6 +1,7 @@
 #include "support/process_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -32,7 +33,8 @@ struct ChildFailure {
   int stage;  // Index into kStageNames.
   int error;  // errno at that point.
 };
-constexpr const char* kStageNames[] = {"dup2", "setrlimit", "chdir", "execv"};
+constexpr const char* kStageNames[] = {"dup2", "setrlimit", "chdir", "execv",
+                                       "setuid", "open standard output"};
 
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
@@ -76,10 +78,15 @@ void SetNonBlocking(int fd) {
       dup2(err_fd, STDERR_FILENO) < 0) {
     ChildFail(report_fd, 0);
   }
+  if (!options.stdoutPath.empty()) {
+    const int fd = open(options.stdoutPath.c_str(), O_WRONLY);
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) ChildFail(report_fd, 5);
+    close(fd);
+  }
   // The parent blocks SIGPIPE while it feeds standard input, and the mask
-  // and ignored dispositions would otherwise survive execv.
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGXFSZ, options.fileSizeLimit ? SIG_IGN : SIG_DFL);
+  // would otherwise survive execv. Every other disposition is left as the
+  // test inherited it, so the child sees what a shell's child sees: under a
+  // file-size limit, SIGXFSZ kills a program that does not handle it.
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -88,6 +95,19 @@ void SetNonBlocking(int fd) {
         static_cast<rlim_t>(std::max(0LL, *options.fileSizeLimit));
     const rlimit fsize{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) ChildFail(report_fd, 1);
+  }
+  if (options.addressSpaceLimit) {
+    const rlim_t limit =
+        static_cast<rlim_t>(std::max(0LL, *options.addressSpaceLimit));
+    const rlimit as{limit, limit};
+    if (setrlimit(RLIMIT_AS, &as) != 0) ChildFail(report_fd, 1);
+  }
+  if (options.user) {
+    // Supplementary groups first: after setuid they can no longer be dropped.
+    if (setgroups(0, nullptr) != 0 || setgid(options.user->gid) != 0 ||
+        setuid(options.user->uid) != 0) {
+      ChildFail(report_fd, 4);
+    }
   }
   if (cwd != nullptr && chdir(cwd) != 0) ChildFail(report_fd, 2);
   execv(path, argv);

@@ -3,6 +3,8 @@
 #ifndef KISS_TESTS_SUPPORT_PROCESS_RUNNER_H_
 #define KISS_TESTS_SUPPORT_PROCESS_RUNNER_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <optional>
 #include <ostream>
@@ -21,9 +23,22 @@ struct RunOptions {
   // The child's whole process group is killed with SIGKILL after this many
   // seconds; zero or less waits for ever.
   int timeoutSeconds = 30;
-  // When set, the child runs with RLIMIT_FSIZE at this many bytes and SIGXFSZ
-  // ignored, so an over-long write fails with EFBIG instead of killing it.
+  // When set, the child alone runs with RLIMIT_FSIZE at this many bytes, as
+  // under `ulimit -f`; signal dispositions stay as they are.
   std::optional<long long> fileSizeLimit;
+  // When set, the child alone runs with RLIMIT_AS at this many bytes, as
+  // under `ulimit -v`.
+  std::optional<long long> addressSpaceLimit;
+  // When set, the child drops to this user and group (and no supplementary
+  // groups) before it starts the program; the test must be root for that.
+  struct User {
+    uid_t uid;
+    gid_t gid;
+  };
+  std::optional<User> user;
+  // When not empty, the child's standard output is this existing file (such
+  // as /dev/full), opened for writing, instead of the captured pipe.
+  std::string stdoutPath;
 };
 
 struct RunResult {

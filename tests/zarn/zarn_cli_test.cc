@@ -427,11 +427,11 @@ TEST(ZarnCliTest, NamesTakenByDirectoriesCannotBeOpened) {
   {
     ScopedTempDir dir;
     WriteFile(dir / "pic.bmp", BuildBmp(SmallDoll()));
-    ASSERT_EQ(::mkdir((dir / "pic.cel").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "pic.CEL").c_str(), 0755), 0);
     const auto r = RunZarn(dir, {"pic"});
     EXPECT_EQ(r.out, Heading(kGs4, 0) + "File 'pic.CEL' open error\n" + kAbort) << r;
     EXPECT_EQ(r.exitStatus, 255);
-    EXPECT_EQ(ListDir(dir.path()), (Names{"pic.TMP", "pic.bmp", "pic.cel"}));
+    EXPECT_EQ(ListDir(dir.path()), (Names{"pic.CEL", "pic.TMP", "pic.bmp"}));
     EXPECT_TRUE(ReadFile(dir / "pic.TMP").empty());
   }
   ScopedTempDir dir;

@@ -1,0 +1,86 @@
+// quim's palette replaces an existing file only where this user could
+// change that file by writing to it: a read-only palette is refused with the
+// open error, as a plain create refuses it. A directory that takes no new
+// file (so no hidden copy) but holds a writable palette gets the palette
+// written in place. Root may write anything, so as root the runs drop to
+// the user nobody.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "fault_test_util.h"
+
+namespace kiss::faults {
+namespace {
+
+const std::string kOld(10, 'o');
+
+class ReadOnlyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) return;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user nobody to drop to";
+    user_ = RunOptions::User{nobody->pw_uid, nobody->pw_gid};
+  }
+
+  // Gives `path` to the user the runs are made as, with `mode`.
+  void Own(const std::string& path, mode_t mode) {
+    if (user_) {
+      ASSERT_EQ(::chown(path.c_str(), user_->uid, user_->gid), 0) << path;
+    }
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+  }
+
+  RunResult Run(const std::string& input) {
+    RunOptions options;
+    options.user = user_;
+    return RunQuim(dir_, {}, input, options);
+  }
+
+  std::string Asked(bool overwrite) const {
+    return kBanner + kDestinationPrompt + (overwrite ? Overwrite("DOLL.KCF") : "") +
+           SourcePrompt(0) + Report("P.BMP") + ModeLine(16, kMode12) + SourcePrompt(1);
+  }
+
+  ScopedTempDir dir_;
+  std::optional<RunOptions::User> user_;
+};
+
+TEST_F(ReadOnlyTest, ReadOnlyPaletteIsNotReplaced) {
+  WriteFile(dir_ / "p.bmp", kPicture);
+  WriteFile(dir_ / "doll.kcf", kOld);
+  Own(dir_.path(), 0777);
+  Own(dir_ / "doll.kcf", 0444);
+  const RunResult r = Run("doll\ny\np\n\n");
+  EXPECT_EQ(r.out, Asked(true) + "File 'DOLL.KCF' open error\n" + quim::kAbort + quim::kUsage) << r;
+  EXPECT_EQ(r.exitStatus, 255);
+  EXPECT_EQ(ListDir(dir_.path()), (Names{"doll.kcf", "p.bmp"}));
+  EXPECT_EQ(ReadTextFile(dir_ / "doll.kcf"), kOld);
+}
+
+TEST_F(ReadOnlyTest, WritablePaletteInAClosedDirectoryIsWrittenInPlace) {
+  WriteFile(dir_ / "p.bmp", kPicture);
+  WriteFile(dir_ / "doll.kcf", kOld);
+  Own(dir_ / "doll.kcf", 0644);
+  Own(dir_.path(), 0555);
+  const RunResult r = Run("doll\ny\np\n\n");
+  EXPECT_EQ(r.out, Asked(true) + Summary("DOLL.KCF", 1)) << r;
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(ListDir(dir_.path()), (Names{"doll.kcf", "p.bmp"}));
+  EXPECT_EQ(ReadFile(dir_ / "doll.kcf").size(), 64u);
+
+  // No palette to write in place: the closed directory refuses a new one.
+  const RunResult fresh = Run("girl\np\n\n");
+  EXPECT_EQ(fresh.exitStatus, 255) << fresh;
+  EXPECT_NE(fresh.out.find("File 'GIRL.KCF' open error\n"), std::string::npos) << fresh;
+  EXPECT_EQ(ListDir(dir_.path()), (Names{"doll.kcf", "p.bmp"}));
+  Own(dir_.path(), 0755);  // so that the scratch directory can be removed
+}
+
+}  // namespace
+}  // namespace kiss::faults
