@@ -193,7 +193,7 @@ bool CheckSet(const Inputs& inputs, std::uint32_t set, Problem& problem) {
   for (const CellInput& cell : inputs.cells) {
     const PaletteInput& palette = inputs.palettes[cell.palette];
     if (set >= palette.layout.setCount) {
-      problem = {palette.name, Format(kNoSuchSet, palette.layout.setCount, set), false};
+      problem = {palette.name, Format(kNoSuchSet, set, palette.layout.setCount - 1), false};
       return false;
     }
   }

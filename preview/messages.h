@@ -61,7 +61,7 @@ inline constexpr char kPaletteNoSet[] = "palette has no set";
 inline constexpr char kPaletteSize[] = "palette is %llu bytes, its header says %llu";
 inline constexpr char kHeaderlessSize[] =
     "headerless palette is %llu bytes, not a non-zero multiple of 32";
-inline constexpr char kNoSuchSet[] = "palette has %u sets, so there is no set %u";
+inline constexpr char kNoSuchSet[] = "there is no set %u; the palette's sets are 0 to %u";
 inline constexpr char kIndexTooHigh[] =
     "pixel (%u, %u) has index %u, not below the %u colours per set of its palette %s";
 inline constexpr char kNoPixels[] = "the picture has no pixels (%lld x %lld)";
