@@ -1,0 +1,383 @@
+// Runs the built celtopng on cell and palette files written byte by byte
+// here, reads every PNG it writes back with the PNG library and compares it
+// pixel by pixel, decodes its terminal output, and shows that every error
+// leaves the directory as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/process_runner.h"
+#include "support/temp_dir.h"
+#include "tests/celtopng/png_reader.h"
+#include "tests/celtopng/terminal_screen.h"
+
+namespace kiss {
+namespace {
+
+using celtopng_test::DecodedPng;
+using celtopng_test::DecodePng;
+using celtopng_test::ReadScreen;
+using testing::ReadFile;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+using Bytes = std::vector<std::uint8_t>;
+using Rgb = std::array<std::uint8_t, 3>;
+using Pixel = std::optional<Rgb>;  // nullopt: transparent
+
+constexpr char kTryHelp[] = "Try 'celtopng --help'.\n";
+
+// --- Fixtures, byte by byte ---------------------------------------------------
+
+Bytes Le16(int value) { return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF)}; }
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// A KiSS/GS cell header: magic, mark 0x20, depth, 0, width, height, offsets, 16 zeros.
+Bytes GsCellHeader(int depth, int width, int height, int x, int y) {
+  return Join({{'K', 'i', 'S', 'S', 0x20, static_cast<std::uint8_t>(depth), 0, 0}, Le16(width), Le16(height),
+               Le16(x), Le16(y), Bytes(16, 0)});
+}
+
+// A KiSS/GS palette header: magic, mark 0x10, depth, 0, colours per set, sets, 20 zeros.
+Bytes GsPaletteHeader(int depth, int colors, int sets) {
+  return Join({{'K', 'i', 'S', 'S', 0x10, static_cast<std::uint8_t>(depth), 0, 0}, Le16(colors), Le16(sets),
+               Bytes(20, 0)});
+}
+
+// The doll's palette: 12 bits, 16 colours, 2 sets. Colour i of set s has the
+// nibbles red i, green 8s + 1, blue 15 - i.
+Bytes DollPalette() {
+  Bytes bytes = GsPaletteHeader(12, 16, 2);
+  for (int s = 0; s < 2; ++s) {
+    for (int i = 0; i < 16; ++i) {
+      bytes.push_back(static_cast<std::uint8_t>(i << 4 | (15 - i)));
+      bytes.push_back(static_cast<std::uint8_t>(8 * s + 1));
+    }
+  }
+  return bytes;
+}
+Rgb DollColor(int i, int set = 0) {
+  return {static_cast<std::uint8_t>(i * 17), static_cast<std::uint8_t>((8 * set + 1) * 17),
+          static_cast<std::uint8_t>((15 - i) * 17)};
+}
+
+// The ribbon's palette: 24 bits, 256 colours, 1 set; colour i is (i, 255 - i, 0x40).
+Bytes RibbonPalette() {
+  Bytes bytes = GsPaletteHeader(24, 256, 1);
+  for (int i = 0; i < 256; ++i) {
+    bytes.insert(bytes.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 0x40});
+  }
+  return bytes;
+}
+Rgb RibbonColor(int i) { return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 0x40}; }
+
+// body: 4 bits, 3 x 2 at (1, 1), rows (1, 2, 3) and (0, 5, 6).
+Bytes BodyCell() { return Join({GsCellHeader(4, 3, 2, 1, 1), {0x12, 0x30, 0x05, 0x60}}); }
+// hat: v2.24, 2 x 1, row (7, 0).
+Bytes HatCell() { return {2, 0, 1, 0, 0x70}; }
+// ribbon: 8 bits, 2 x 2 at (-1, 2), rows (200, 0) and (0, 255).
+Bytes RibbonCell() { return Join({GsCellHeader(8, 2, 2, -1, 2), {200, 0, 0, 255}}); }
+
+// Writes the doll into `dir`/Kiss: DOLL.KCF, body.CEL, hat.CEL, RIBBON.KCF, ribbon.CEL.
+void WriteDoll(const ScopedTempDir& dir) {
+  std::filesystem::create_directory(dir / "Kiss");
+  WriteFile(dir / "Kiss/DOLL.KCF", DollPalette());
+  WriteFile(dir / "Kiss/body.CEL", BodyCell());
+  WriteFile(dir / "Kiss/hat.CEL", HatCell());
+  WriteFile(dir / "Kiss/RIBBON.KCF", RibbonPalette());
+  WriteFile(dir / "Kiss/ribbon.CEL", RibbonCell());
+}
+
+// The doll drawn: 5 x 4 pixels from (-1, 0).
+std::vector<std::vector<Pixel>> DollPicture() {
+  const Pixel o;
+  return {
+      {o, DollColor(7), o, o, o},
+      {o, o, DollColor(1), DollColor(2), DollColor(3)},
+      {RibbonColor(200), o, o, DollColor(5), DollColor(6)},
+      {o, RibbonColor(255), o, o, o},
+  };
+}
+
+// --- Running and checking -------------------------------------------------------
+
+// Every file below `dir` with its contents, to show that a run changed nothing.
+std::map<std::string, Bytes> Snapshot(const ScopedTempDir& dir) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    const std::string name = entry.path().string().substr(dir.path().size());
+    files[name] = entry.is_regular_file() ? ReadFile(entry.path().string()) : Bytes{};
+  }
+  return files;
+}
+
+RunResult RunCeltopng(const ScopedTempDir& dir, const std::vector<std::string>& args, RunOptions options = {}) {
+  options.cwd = dir.path();
+  options.timeoutSeconds = 60;
+  RunResult result = testing::RunProgram(CELTOPNG_PATH, args, options);
+  EXPECT_FALSE(result.timedOut) << result;
+  EXPECT_EQ(0, result.termSignal) << result;
+  return result;
+}
+
+// Runs a drawing that must succeed, saying nothing.
+void RunOk(const ScopedTempDir& dir, const std::vector<std::string>& args) {
+  const RunResult result = RunCeltopng(dir, args);
+  EXPECT_EQ(0, result.exitStatus) << result;
+  EXPECT_EQ("", result.err);
+  EXPECT_EQ("", result.out);
+}
+
+// Compares a decoded PNG with the expected pixels, each drawn `scale` x
+// `scale`; transparent pixels must be (0, 0, 0, 0) in RGBA, `background` in RGB.
+void ExpectPicture(const DecodedPng& png, const std::vector<std::vector<Pixel>>& expected, int scale = 1,
+                   std::optional<Rgb> background = std::nullopt) {
+  ASSERT_TRUE(png.ok);
+  ASSERT_EQ(static_cast<int>(expected[0].size()) * scale, png.width);
+  ASSERT_EQ(static_cast<int>(expected.size()) * scale, png.height);
+  ASSERT_EQ(background ? 3 : 4, png.channels);
+  for (int y = 0; y < png.height; ++y) {
+    for (int x = 0; x < png.width; ++x) {
+      const Pixel& want = expected[y / scale][x / scale];
+      Bytes wantBytes;
+      if (background) {
+        const Rgb rgb = want.value_or(*background);
+        wantBytes = {rgb[0], rgb[1], rgb[2]};
+      } else {
+        wantBytes = want ? Bytes{(*want)[0], (*want)[1], (*want)[2], 0xFF} : Bytes{0, 0, 0, 0};
+      }
+      const std::uint8_t* got = &png.pixels[(static_cast<std::size_t>(y) * png.width + x) * png.channels];
+      ASSERT_EQ(wantBytes, Bytes(got, got + png.channels)) << "pixel (" << x << ", " << y << ")";
+    }
+  }
+}
+
+DecodedPng ReadPng(const std::string& path) { return DecodePng(ReadFile(path)); }
+
+// --- Drawing ----------------------------------------------------------------------
+
+TEST(CeltopngCliTest, DrawsTheDollAtItsOffsetsBesideTheFirstCell) {
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  // Names are taken as given, else looked up ignoring case, directories included.
+  RunOk(dir, {"kiss/doll.kcf", "KISS/BODY.cel", "Kiss/hat.CEL", "Kiss/RIBBON.KCF", "kiss/ribbon.cel"});
+  ExpectPicture(ReadPng(dir / "Kiss/body.png"), DollPicture());
+  // An absolute path, options among the files, an existing file replaced.
+  RunOk(dir, {dir / "Kiss/DOLL.KCF", "-o", "doll.png", dir / "Kiss/body.CEL", "--", "Kiss/hat.CEL",
+              "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"});
+  WriteFile(dir / "doll.png", "old");
+  RunOk(dir, {"--output=doll.png", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL", "Kiss/RIBBON.KCF",
+              "Kiss/ribbon.CEL"});
+  ExpectPicture(ReadPng(dir / "doll.png"), DollPicture());
+  EXPECT_EQ((std::vector<std::string>{"DOLL.KCF", "RIBBON.KCF", "body.CEL", "body.png", "hat.CEL", "ribbon.CEL"}),
+            testing::ListDir(dir / "Kiss"));
+}
+
+TEST(CeltopngCliTest, DrawsWithTheSetTheBackgroundAndTheScaleAsked) {
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  RunOk(dir, {"-s1", "-b", "#10a0Fe", "--scale=3", "Kiss/DOLL.KCF", "Kiss/hat.CEL", "Kiss/body.CEL", "-o", "x.png"});
+  // The hat at (0, 0) and the body at (1, 1): a 4 x 3 canvas.
+  const Pixel o;
+  ExpectPicture(ReadPng(dir / "x.png"),
+                {{DollColor(7, 1), o, o, o},
+                 {o, DollColor(1, 1), DollColor(2, 1), DollColor(3, 1)},
+                 {o, o, DollColor(5, 1), DollColor(6, 1)}},
+                3, Rgb{0x10, 0xA0, 0xFE});
+}
+
+TEST(CeltopngCliTest, PalettesAloneMakeSwatches) {
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  // A headerless palette (by its extension): 32 bytes, one set of 12-bit colours.
+  Bytes headerless;
+  for (int i = 0; i < 16; ++i) headerless.insert(headerless.end(), {static_cast<std::uint8_t>(i << 4), 0x0F});
+  WriteFile(dir / "old.ccb", headerless);
+  RunOk(dir, {"Kiss/DOLL.KCF", "old.ccb"});
+  const DecodedPng png = ReadPng(dir / "Kiss/DOLL.png");
+  ASSERT_TRUE(png.ok);
+  ASSERT_EQ(256, png.width);
+  ASSERT_EQ(48, png.height);
+  ASSERT_EQ(4, png.channels);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const int i = x / 16;
+      const Rgb want = y < 32 ? DollColor(i, y / 16) : Rgb{static_cast<std::uint8_t>(i * 17), 0xFF, 0};
+      const std::uint8_t* got = &png.pixels[(static_cast<std::size_t>(y) * 256 + x) * 4];
+      ASSERT_EQ((Bytes{want[0], want[1], want[2], 0xFF}), Bytes(got, got + 4)) << x << ", " << y;
+    }
+  }
+  // 256 colours a set: 16 rows of squares.
+  RunOk(dir, {"-o", "r.png", "Kiss/RIBBON.KCF"});
+  const DecodedPng ribbon = ReadPng(dir / "r.png");
+  ASSERT_TRUE(ribbon.ok);
+  EXPECT_EQ(256, ribbon.height);
+  const std::uint8_t* last = &ribbon.pixels[(255 * 256 + 255) * 4];
+  EXPECT_EQ((Bytes{255, 0, 0x40, 0xFF}), Bytes(last, last + 4));
+}
+
+TEST(CeltopngCliTest, WritesThePngToStandardOutput) {
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  const auto before = Snapshot(dir);
+  const RunResult result = RunCeltopng(dir, {"-o", "-", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL",
+                                     "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"});
+  EXPECT_EQ(0, result.exitStatus) << result;
+  EXPECT_EQ("", result.err);
+  ExpectPicture(DecodePng(Bytes(result.out.begin(), result.out.end())), DollPicture());
+  EXPECT_EQ(before, Snapshot(dir));
+}
+
+TEST(CeltopngCliTest, DrawsOnTheTerminal) {
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  const auto before = Snapshot(dir);
+  const RunResult result =
+      RunCeltopng(dir, {"-t", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL", "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"});
+  EXPECT_EQ(0, result.exitStatus) << result;
+  EXPECT_EQ("", result.err);
+  const auto screen = ReadScreen(result.out);
+  ASSERT_EQ("", screen.error) << testing::ShowBytes(result.out);
+  ASSERT_EQ(4u, screen.rows.size());
+  EXPECT_EQ(DollPicture(), screen.rows);
+  EXPECT_EQ(before, Snapshot(dir));
+
+  // With a background, an odd last row's lower half takes it too.
+  const RunResult filled = RunCeltopng(dir, {"-t", "-b", "000080", "Kiss/DOLL.KCF", "Kiss/hat.CEL"});
+  EXPECT_EQ(0, filled.exitStatus) << filled;
+  const auto filledScreen = ReadScreen(filled.out);
+  ASSERT_EQ("", filledScreen.error);
+  const Pixel navy = Rgb{0, 0, 0x80};
+  EXPECT_EQ((std::vector<std::vector<Pixel>>{{DollColor(7), navy}, {navy, navy}}), filledScreen.rows);
+}
+
+TEST(CeltopngCliTest, AnswersHelpAndVersionOnStandardOutput) {
+  ScopedTempDir dir;
+  for (const std::string option : {"-h", "--help"}) {
+    const RunResult result = RunCeltopng(dir, {option, "-z", "0"});
+    EXPECT_EQ(0, result.exitStatus) << result;
+    EXPECT_EQ(0u, result.out.find("Usage: celtopng [OPTION]... FILE...\n")) << result;
+    EXPECT_EQ("", result.err);
+  }
+  const RunResult version = RunCeltopng(dir, {"--version"});
+  EXPECT_EQ(0, version.exitStatus);
+  EXPECT_EQ(0u, version.out.find("celtopng (kiss_tools) ")) << version;
+  EXPECT_EQ("", version.err);
+  EXPECT_TRUE(testing::ListDir(dir.path()).empty());
+}
+
+// --- Errors: one line on standard error, and nothing written ------------------------
+
+TEST(CeltopngCliTest, EveryErrorSaysWhatAndLeavesTheDirectoryUnchanged) {
+  struct Case {
+    std::string what;  // for the trace
+    std::map<std::string, Bytes> files;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Bytes palette = DollPalette();
+  const Bytes cell = BodyCell();
+  Bytes shortCell = cell;
+  shortCell.pop_back();
+  Bytes highIndex = Join({GsCellHeader(8, 2, 1, 0, 0), {1, 16}});
+  Bytes wide = Join({GsCellHeader(8, 2049, 1, 0, 0), Bytes(2049, 1)});
+  const std::vector<Case> cases = {
+      {"missing", {{"p.kcf", palette}}, {"p.kcf", "body.cel"}, 1, "celtopng: body.cel: no such file\n"},
+      {"directory", {{"p.kcf", palette}, {"d.cel/", {}}}, {"p.kcf", "d.cel"}, 1, "celtopng: d.cel: is a directory\n"},
+      {"other kind", {{"p.kcf", palette}, {"x.cel", {'K', 'i', 'S', 'S', 0x21}}}, {"p.kcf", "x.cel"}, 1,
+       "celtopng: x.cel: a KiSS file of another kind: byte 4 is 0x21, not 0x10 (palette) or 0x20 (cell)\n"},
+      {"cell depth", {{"p.kcf", palette}, {"x.cel", Join({GsCellHeader(2, 1, 1, 0, 0), {0}})}}, {"p.kcf", "x.cel"}, 1,
+       "celtopng: x.cel: cell has 2 bits per pixel, not 4 or 8\n"},
+      {"cell size", {{"p.kcf", palette}, {"x.cel", shortCell}}, {"p.kcf", "x.cel"}, 1,
+       "celtopng: x.cel: cell is 35 bytes, its header says 36\n"},
+      {"palette depth", {{"p.kcf", Join({GsPaletteHeader(8, 16, 1), Bytes(48, 0)})}}, {"p.kcf"}, 1,
+       "celtopng: p.kcf: palette has 8 bits per colour, not 12 or 24\n"},
+      {"colours per set", {{"p.kcf", Join({GsPaletteHeader(12, 32, 1), Bytes(64, 0)})}}, {"p.kcf"}, 1,
+       "celtopng: p.kcf: palette has 32 colours per set, not 16 or 256\n"},
+      {"no set", {{"p.kcf", GsPaletteHeader(12, 16, 0)}}, {"p.kcf"}, 1, "celtopng: p.kcf: palette has no set\n"},
+      {"palette size", {{"p.kcf", Join({palette, {0}})}}, {"p.kcf"}, 1,
+       "celtopng: p.kcf: palette is 97 bytes, its header says 96\n"},
+      {"headerless size", {{"p.KCF", Bytes(40, 0)}}, {"p.KCF"}, 1,
+       "celtopng: p.KCF: headerless palette is 40 bytes, not a non-zero multiple of 32\n"},
+      {"set beyond", {{"p.kcf", palette}, {"x.cel", cell}}, {"-s", "2", "p.kcf", "x.cel"}, 1,
+       "celtopng: p.kcf: there is no set 2; the palette's sets are 0 to 1\n"},
+      {"index beyond", {{"p.kcf", palette}, {"x.cel", highIndex}}, {"p.kcf", "x.cel"}, 1,
+       "celtopng: x.cel: pixel (1, 0) has index 16, not below the 16 colours per set of its palette p.kcf\n"},
+      {"no pixels", {{"p.kcf", palette}, {"x.cel", {0, 0, 5, 0}}}, {"p.kcf", "x.cel"}, 1,
+       "celtopng: x.png: the picture has no pixels (0 x 5)\n"},
+      {"too wide", {{"p.kcf", palette}, {"x.cel", wide}}, {"-z16", "p.kcf", "x.cel"}, 1,
+       "celtopng: x.cel: the picture would be 32784 x 16 pixels; at most 32768 wide and high and 268435456 in "
+       "all\n"},
+      {"output is an input", {{"p.kcf", palette}, {"x.png", cell}}, {"p.kcf", "x.png"}, 1,
+       "celtopng: x.png: is one of the files to draw; choose another name with -o\n"},
+      {"no directory for the output", {{"p.kcf", palette}, {"x.cel", cell}}, {"p.kcf", "x.cel", "-o", "no/x.png"}, 1,
+       "celtopng: no/x.png: cannot be created\n"},
+      {"no file", {}, {"-s", "1"}, 2, "celtopng: no FILE given\n" + std::string(kTryHelp)},
+      {"unknown option", {{"p.kcf", palette}}, {"p.kcf", "--colour"}, 2,
+       "celtopng: unknown option '--colour'\n" + std::string(kTryHelp)},
+      {"bad set", {{"p.kcf", palette}}, {"-s", "x", "p.kcf"}, 2,
+       "celtopng: invalid set 'x': a whole number, 0 or more\n" + std::string(kTryHelp)},
+      {"negative set", {{"p.kcf", palette}}, {"p.kcf", "-s", "-1"}, 2,
+       "celtopng: invalid set '-1': a whole number, 0 or more\n" + std::string(kTryHelp)},
+      {"scale 0", {{"p.kcf", palette}}, {"-z", "0", "p.kcf"}, 2,
+       "celtopng: invalid scale '0': a whole number from 1 to 16\n" + std::string(kTryHelp)},
+      {"scale 17", {{"p.kcf", palette}}, {"-z17", "p.kcf"}, 2,
+       "celtopng: invalid scale '17': a whole number from 1 to 16\n" + std::string(kTryHelp)},
+      {"short colour", {{"p.kcf", palette}}, {"-b", "fff", "p.kcf"}, 2,
+       "celtopng: invalid background colour 'fff': RRGGBB or #RRGGBB in hex\n" + std::string(kTryHelp)},
+      {"missing value", {{"p.kcf", palette}}, {"p.kcf", "-o"}, 2,
+       "celtopng: option '-o' needs a value\n" + std::string(kTryHelp)},
+      {"cell first", {{"p.kcf", palette}, {"x.cel", cell}}, {"x.cel", "p.kcf"}, 2,
+       "celtopng: x.cel: a cell before any palette; name its palette first\n" + std::string(kTryHelp)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    // A name that ends in '/' is a directory.
+    for (const auto& [name, bytes] : c.files) {
+      if (name.back() == '/') {
+        std::filesystem::create_directory(dir / name);
+      } else {
+        WriteFile(dir / name, bytes);
+      }
+    }
+    // An existing PNG of the default name stays as it was.
+    if (c.files.count("x.png") == 0) WriteFile(dir / "x.png", "old");
+    const auto before = Snapshot(dir);
+    const RunResult result = RunCeltopng(dir, c.args);
+    EXPECT_EQ(c.status, result.exitStatus) << result;
+    EXPECT_EQ(c.err, result.err);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ(before, Snapshot(dir));
+  }
+}
+
+TEST(CeltopngCliTest, AFailedWriteKeepsTheOldFileAndLeavesNoOther) {
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  WriteFile(dir / "big.png", "old picture");
+  const auto before = Snapshot(dir);
+  RunOptions options;
+  options.fileSizeLimit = 100;  // the PNG needs more
+  const RunResult result = RunCeltopng(dir, {"-z16", "-o", "big.png", "Kiss/RIBBON.KCF"}, options);
+  EXPECT_EQ(1, result.exitStatus) << result;
+  EXPECT_EQ("celtopng: big.png: write failed; an existing file is unchanged\n", result.err);
+  EXPECT_EQ(before, Snapshot(dir));
+}
+
+}  // namespace
+}  // namespace kiss
