@@ -1,14 +1,21 @@
 // Fuzzes the bitmap reader and a whole cell conversion with the input as a
 // picture.
 //
-// First the input, as an in-memory file, goes through ReadBitmapHeaders and
-// CheckBitmapSupport, whose results, fields and stream position are checked
-// against the header bytes. Then it is written as F.BMP into the scratch
-// directory and converted by zarn's run entry with options taken from its
-// last two bytes (which stay part of the picture): the run ends with status
-// 0 and "\n[ COMPLETE ]\n" and a cell of exactly the size its header implies
-// and no row store, or with status 255 and "\n[ ABORT ]\n", an empty row
-// store and no cell.
+// The input is the picture, except that one whose reserved words (bytes 6
+// and 7) hold "RP" stands for a larger picture: the bytes from its pixel
+// offset to its end are repeated until every pixel row its header declares
+// is there (up to kMaxPictureBytes). A header and a few rows thus describe
+// pictures up to 4096 pixels wide and boxes beyond 1280 x 1280.
+//
+// First the picture, as an in-memory file, goes through ReadBitmapHeaders
+// and CheckBitmapSupport, whose results, fields and stream position are
+// checked against the header bytes. Then it is written as F.BMP into the
+// scratch directory and converted by zarn's run entry with options taken
+// from the input's last two bytes (which stay part of the picture): the run
+// ends with status 0 and "\n[ COMPLETE ]\n" and a cell of exactly the size
+// its header implies and no row store, or with status 255 and
+// "\n[ ABORT ]\n", an empty row store and no cell.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,13 +36,64 @@ namespace {
 
 using kiss::fuzz::EndsWith;
 
-std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at) {
+std::uint32_t LeField(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < size; ++i) {
     const std::uint32_t byte = at + i < bytes.size() ? bytes[at + i] : 0;
     value |= byte << (8 * i);
   }
   return value;
+}
+
+std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return LeField(bytes, at, 4);
+}
+
+std::uint16_t Le16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(LeField(bytes, at, 2));
+}
+
+// The info header sizes of the Windows forms, whose fields lie alike.
+bool IsWindowsHeader(std::uint16_t headerSize) {
+  return headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 ||
+         headerSize == 124;
+}
+
+// The largest picture an input may stand for: a little more than the
+// 4096 x 1281 pixels of 8 bits that reach past the largest box.
+constexpr std::size_t kMaxPictureBytes = 6u << 20;
+
+// The picture `input` stands for, in `picture` when it differs from the
+// input (see the top of this file); returns the bytes to use.
+std::span<const std::uint8_t> ExpandPicture(std::span<const std::uint8_t> input,
+                                            std::vector<std::uint8_t>& picture) {
+  if (input.size() < 8 || input[6] != 'R' || input[7] != 'P') return input;
+  const std::uint16_t headerSize = Le16(input, 14);
+  std::uint16_t width, bits;
+  std::int16_t height;
+  if (headerSize == 12) {
+    width = Le16(input, 18);
+    height = static_cast<std::int16_t>(Le16(input, 20));
+    bits = Le16(input, 24);
+  } else if (IsWindowsHeader(headerSize)) {
+    width = Le16(input, 18);
+    height = static_cast<std::int16_t>(Le16(input, 22));
+    bits = Le16(input, 28);
+  } else {
+    return input;
+  }
+  if ((bits != 4 && bits != 8) || height <= 0) return input;
+  const std::size_t pixelsPerGroup = bits == 4 ? 8 : 4;
+  const std::size_t rowBytes = 4 * ((std::size_t{width} + pixelsPerGroup - 1) / pixelsPerGroup);
+  const std::size_t pixelOffset = Le32(input, 10);
+  const std::size_t wanted =
+      std::min(kMaxPictureBytes, pixelOffset + rowBytes * static_cast<std::size_t>(height));
+  if (pixelOffset >= input.size() || wanted <= input.size()) return input;
+  picture.assign(input.begin(), input.end());
+  picture.resize(wanted);
+  const std::size_t period = input.size() - pixelOffset;
+  for (std::size_t at = input.size(); at < wanted; ++at) picture[at] = picture[at - period];
+  return picture;
 }
 
 // The headers as the reader must see them, and the pixel bytes it hands out.
@@ -46,8 +104,7 @@ void CheckHeaders(std::span<const std::uint8_t> input) {
   const kiss::BitmapError read = kiss::ReadBitmapHeaders(*file, info);
   const std::uint16_t headerSize = static_cast<std::uint16_t>(Le32(input, 14) & 0xFFFF);
   const bool signature = input.size() >= 2 && input[0] == 'B' && input[1] == 'M';
-  const bool windows = headerSize == 40 || headerSize == 52 || headerSize == 56 ||
-                       headerSize == 108 || headerSize == 124;
+  const bool windows = IsWindowsHeader(headerSize);
   std::size_t needed = 18;
   if (headerSize == 12 || windows) needed = 14 + std::size_t{headerSize};
   if (input.size() < 14 || (signature && input.size() < needed)) {
@@ -89,9 +146,9 @@ void CheckHeaders(std::span<const std::uint8_t> input) {
   // its end.
   const std::uint32_t rowBytes = kiss::BitmapRowBytes(info.bitmapWidth, info.colorCount);
   std::vector<std::uint8_t> row(rowBytes);
-  // A seek past the end of an in-memory file fails where a disk file's
-  // succeeds; either way the reads that follow must give 0xFF.
-  file->Seek(info.pixelOffset);
+  // A seek past the end succeeds, on an in-memory file as on a disk file,
+  // and the reads that follow give 0xFF.
+  KISS_FUZZ_CHECK(file->Seek(info.pixelOffset), "seek to the pixel offset");
   kiss::ReadBitmapBytes(*file, row.data(), row.size());
   for (std::size_t i = 0; i < row.size(); ++i) {
     const std::uint64_t at = std::uint64_t{info.pixelOffset} + i;
@@ -155,16 +212,15 @@ void CheckCell(const std::vector<std::uint8_t>& cell, bool v224Asked) {
   }
 }
 
-void Convert(std::span<const std::uint8_t> input) {
+void Convert(std::span<const std::uint8_t> picture, std::vector<std::string> args) {
   // The program is given a relative name: a name that starts with '/' would
   // be an option.
   const std::string base = kiss::fuzz::ScratchDir() + "/F";
   const std::string typed = kiss::fuzz::ProgramScratchDir() + "/F";
   kiss::fuzz::RemoveEntry(base + ".CEL");
   kiss::fuzz::RemoveEntry(base + ".TMP");
-  kiss::fuzz::WriteWholeFile(base + ".BMP", input);
+  kiss::fuzz::WriteWholeFile(base + ".BMP", picture);
 
-  std::vector<std::string> args = PickOptions(input);
   bool v224Asked = false;
   for (const std::string& option : args) {
     if (option == "/2") v224Asked = true;
@@ -204,7 +260,9 @@ void Convert(std::span<const std::uint8_t> input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
-  CheckHeaders(input);
-  Convert(input);
+  std::vector<std::uint8_t> expanded;
+  const std::span<const std::uint8_t> picture = ExpandPicture(input, expanded);
+  CheckHeaders(picture);
+  Convert(picture, PickOptions(input));
   return 0;
 }

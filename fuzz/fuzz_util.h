@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -32,25 +33,34 @@ namespace kiss::fuzz {
 // at most 65, so a scratch directory must stay short enough for a base name
 // and an extension to follow it whole.
 inline constexpr std::size_t kMaxScratchLength = 60;
+inline constexpr std::string_view kScratchPattern = "/kiss_fuzz_XXXXXX";
 
-// Returns the directory for the files of this target: $KISS_FUZZ_SCRATCH
-// (created when missing) when it is set and short enough, otherwise a fresh
-// directory from mkdtemp, removed again at exit. Stops the run when neither
-// can be had.
+// Returns the directory for the files of this process: a fresh directory
+// made by mkdtemp and removed again at exit, inside $KISS_FUZZ_SCRATCH
+// (created when missing) when that is set and short enough, otherwise in
+// /tmp. Each process has its own, so the workers of a parallel run never
+// touch each other's files. Stops the run when none can be had.
 inline const std::string& ScratchDir() {
   static const std::string dir = [] {
+    std::string parent = "/tmp";
     const char* given = std::getenv("KISS_FUZZ_SCRATCH");
     if (given != nullptr && *given != '\0') {
       std::string path = std::filesystem::absolute(given).lexically_normal().string();
       while (path.size() > 1 && path.back() == '/') path.pop_back();
       std::error_code error;
       std::filesystem::create_directories(path, error);
-      if (path.size() <= kMaxScratchLength && std::filesystem::is_directory(path)) return path;
-      std::fprintf(stderr, "KISS_FUZZ_SCRATCH unusable or longer than %zu characters: %s\n",
-                   kMaxScratchLength, path.c_str());
+      if (path.size() + kScratchPattern.size() <= kMaxScratchLength &&
+          std::filesystem::is_directory(path)) {
+        parent = path;
+      } else {
+        std::fprintf(stderr, "KISS_FUZZ_SCRATCH unusable or longer than %zu characters: %s\n",
+                     kMaxScratchLength - kScratchPattern.size(), path.c_str());
+      }
     }
-    static char pattern[] = "/tmp/kiss_fuzz_XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
+    // Lives until the exit handler has run.
+    static std::string pattern;
+    pattern = parent + std::string(kScratchPattern);
+    if (::mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
     }
@@ -58,7 +68,7 @@ inline const std::string& ScratchDir() {
       std::error_code error;
       std::filesystem::remove_all(pattern, error);
     });
-    return std::string(pattern);
+    return pattern;
   }();
   return dir;
 }
