@@ -63,6 +63,9 @@ in_checkout() {
 
 jobs=${KISS_JOBS:-$(nproc)}
 KISS_NEED_CLANG=1 scripts/setup.sh
+# A compiler cache, where one is installed, as scripts/test.sh uses.
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 # The names of the targets that pass the filter, one a line.
 select_targets() {
@@ -79,8 +82,8 @@ if [ "$coverage" = 1 ]; then
   [ -n "$targets" ] || { echo "fuzz: no target matches" >&2; exit 2; }
   build=$(in_checkout "${KISS_FUZZ_COVERAGE_BUILD_DIR:-build-fuzz-coverage}")
   coverage_flags="-fprofile-instr-generate -fcoverage-mapping"
-  CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKISS_FUZZ=OFF \
-    -DKISS_BUILD_TESTS=OFF -DKISS_WERROR=ON -DCMAKE_CXX_FLAGS="$coverage_flags" \
+  CXX=clang++ cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug \
+    -DKISS_FUZZ=OFF -DKISS_BUILD_TESTS=OFF -DKISS_WERROR=ON -DCMAKE_CXX_FLAGS="$coverage_flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
   cmake --build "$build" -j"$jobs" >/dev/null
   rm -rf "$build/profiles"
@@ -115,7 +118,10 @@ if [ "$coverage" = 1 ]; then
     done
   } 2>"$build/warnings.txt" |
     awk -F'[:,]' -v root="$root/" '
-      /^SF:/ { file = substr($0, 4); if (index(file, root) == 1) file = substr(file, length(root) + 1) }
+      /^SF:/ {
+        file = substr($0, 4)
+        if (index(file, root) == 1) file = substr(file, length(root) + 1)
+      }
       /^DA:/ { print file, $2, $3 }' >"$build/lines.txt" ||
     { cat "$build/warnings.txt" >&2; exit 1; }
   # A line counts as reached when any target reaches it.
@@ -154,7 +160,7 @@ targets=$(select_targets "${positional[1]:-}")
 [ -n "$targets" ] || { echo "fuzz: no target matches" >&2; exit 2; }
 
 build=$(in_checkout "${KISS_FUZZ_BUILD_DIR:-build-fuzz}")
-CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CXX=clang++ cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKISS_FUZZ=ON -DKISS_BUILD_TESTS=OFF -DKISS_WERROR=ON >/dev/null
 for name in $targets; do
   cmake --build "$build" --target "${name}_fuzzer" -j"$jobs" >/dev/null
