@@ -82,8 +82,10 @@ if [ "$coverage" = 1 ]; then
   [ -n "$targets" ] || { echo "fuzz: no target matches" >&2; exit 2; }
   build=$(in_checkout "${KISS_FUZZ_COVERAGE_BUILD_DIR:-build-fuzz-coverage}")
   coverage_flags="-fprofile-instr-generate -fcoverage-mapping"
-  CXX=clang++ cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug \
-    -DKISS_FUZZ=OFF -DKISS_BUILD_TESTS=OFF -DKISS_WERROR=ON -DCMAKE_CXX_FLAGS="$coverage_flags" \
+  # No compiler cache here: a cache may give the objects source names
+  # relative to some other build directory, and the report needs them whole.
+  CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER= \
+    -DCMAKE_BUILD_TYPE=Debug -DKISS_FUZZ=OFF -DKISS_BUILD_TESTS=OFF -DKISS_WERROR=ON -DCMAKE_CXX_FLAGS="$coverage_flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
   cmake --build "$build" -j"$jobs" >/dev/null
   rm -rf "$build/profiles"
