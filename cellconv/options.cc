@@ -11,7 +11,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   for (const std::string_view arg : args) {
     if (!arg.empty() && (arg[0] == '/' || arg[0] == '-')) {
       if (arg.size() < 2) continue;  // a lone '/' or '-'
-      switch (static_cast<char>(arg[1] | 0x20)) {
+      switch (FoldedLetter(arg[1])) {
         case '2':
           line.settings.outputMode = 2;
           break;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "common/console.h"
+#include "common/option_value.h"
 
 namespace kiss {
 namespace {
@@ -64,7 +65,6 @@ extern "C" void RestoreTerminalAndStop(int) {
   errno = savedErrno;
 }
 
-int FoldedKey(int byte) { return byte | 0x20; }
 
 // The signals whose handlers a question installs, with their handlers.
 struct QuestionSignal {
@@ -187,8 +187,8 @@ int ConsoleInput::AskTerminal() {
   for (;;) {
     const int byte = ReadByte();
     if (byte == kEndOfInput) return kAnswerNo;
-    if (FoldedKey(byte) == 'y') return kAnswerYes;
-    if (FoldedKey(byte) == 'n') return kAnswerNo;
+    if (FoldedLetter(static_cast<char>(byte)) == 'y') return kAnswerYes;
+    if (FoldedLetter(static_cast<char>(byte)) == 'n') return kAnswerNo;
   }
 }
 
@@ -196,7 +196,7 @@ int ConsoleInput::AskStream() {
   for (;;) {
     const int byte = ReadByte();
     if (byte == kEndOfInput) return kAnswerNo;
-    const int key = FoldedKey(byte);
+    const char key = FoldedLetter(static_cast<char>(byte));
     if (key != 'y' && key != 'n') continue;
     // The answer was typed as a line; the rest of it is not the next line.
     for (int rest = ReadByte(); rest != kEndOfInput && rest != '\n'; rest = ReadByte()) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "common/file_names.h"
 #include "common/host_file.h"
@@ -60,12 +61,15 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
   return MatchPart(p.extension, n.extension);
 }
 
+void SearchRecord::DirectoryCloser::operator()(void* directory) const {
+  ::closedir(static_cast<DIR*>(directory));
+}
+
 bool FindFirstMatch(std::string_view pattern, SearchRecord& record) {
-  record.matches.clear();
-  record.next = 0;
+  record.handle.reset();
   record.directory.clear();
   const std::size_t directoryLength = DirectoryPartLength(pattern);
-  const std::string_view namePattern = pattern.substr(directoryLength);
+  record.pattern = std::string(pattern.substr(directoryLength));
   std::string directory;
   if (directoryLength > 0) {
     directory = ResolveHostPath(pattern.substr(0, directoryLength));
@@ -73,18 +77,33 @@ bool FindFirstMatch(std::string_view pattern, SearchRecord& record) {
   }
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return false;
+  record.handle.reset(dir);
   record.directory = directory;
+  return FindNextMatch(record);
+}
+
+bool FindNextMatch(SearchRecord& record) {
+  DIR* dir = static_cast<DIR*>(record.handle.get());
+  if (dir == nullptr) return false;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;  // hidden, or "." and ".."
-    if (!MatchesPattern(namePattern, name)) continue;
+    if (!MatchesPattern(record.pattern, name)) continue;
+    // One stat, relative to the open directory: no path is looked up again.
     struct stat info;
-    const std::string path = directory + std::string(name);
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    record.matches.push_back({std::string(name), static_cast<std::int64_t>(info.st_size)});
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    record.name.assign(name);
+    record.size = static_cast<std::int64_t>(info.st_size);
+    return true;
   }
-  ::closedir(dir);
-  return FindNextMatch(record);
+  record.handle.reset();
+  return false;
+}
+
+std::unique_ptr<File> OpenMatch(const SearchRecord& record) {
+  DIR* dir = static_cast<DIR*>(record.handle.get());
+  if (dir == nullptr) return nullptr;
+  return File::OpenInDirectory(::dirfd(dir), record.name);
 }
 
 bool OrdinaryFileExists(std::string_view name) {
@@ -94,14 +113,6 @@ bool OrdinaryFileExists(std::string_view name) {
     if (EqualsIgnoringCase(record.name, finalComponent)) return true;
   }
   return false;
-}
-
-bool FindNextMatch(SearchRecord& record) {
-  if (record.next >= record.matches.size()) return false;
-  record.name = record.matches[record.next].name;
-  record.size = record.matches[record.next].size;
-  ++record.next;
-  return true;
 }
 
 }  // namespace kiss

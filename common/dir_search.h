@@ -14,15 +14,18 @@
 // one too; '?' matches one character, or nothing at the end of its part.
 // Letters a to z match without regard to case. A pattern without a dot finds
 // only names without a dot; "*.*" finds every name. Matches come in
-// directory order, each once.
+// directory order, each once, as the directory delivers them: a search holds
+// one match at a time, so its memory does not depend on how many match.
 #ifndef KISS_COMMON_DIR_SEARCH_H_
 #define KISS_COMMON_DIR_SEARCH_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "common/host_file.h"
 
 namespace kiss {
 
@@ -34,14 +37,18 @@ struct SearchRecord {
   // File::OpenHostPath, whatever bytes its stored name holds.
   std::string directory;
 
-  // Search state: the matches not yet delivered.
-  struct Match {
-    std::string name;
-    std::int64_t size;
+  // Search state: the open directory and the final component's pattern.
+  // Closed when the search runs out of matches or the record goes away.
+  struct DirectoryCloser {
+    void operator()(void* directory) const;
   };
-  std::vector<Match> matches;
-  std::size_t next = 0;
+  std::unique_ptr<void, DirectoryCloser> handle;
+  std::string pattern;
 };
+
+// Opens the current match for reading, in the directory the search holds
+// open: no name is looked up again. Returns null as File::Open does.
+std::unique_ptr<File> OpenMatch(const SearchRecord& record);
 
 // Starts a search for `pattern`. Returns true and fills `record` with the
 // first match; returns false when nothing matches or the directory does not

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,37 @@ TEST(DirectorySearchTest, SearchesTheCurrentDirectoryWithoutADirectoryPart) {
   const std::vector<std::string> names = AllMatches("HERE.KCF");
   ASSERT_EQ(0, ::chdir(previous));
   EXPECT_EQ((std::vector<std::string>{"here.kcf"}), names);
+}
+
+TEST(DirectorySearchTest, DeliversEachMatchAsTheDirectoryHasItThen) {
+  // The search holds one match at a time: a file removed after the first
+  // match is not delivered, a file grown meanwhile is delivered with its
+  // new size, and each match opens in the directory the search holds.
+  ScopedTempDir dir;
+  for (const char* name : {"a.cel", "b.cel", "c.cel", "d.cel"}) WriteFile(dir / name, "12");
+  SearchRecord record;
+  ASSERT_TRUE(FindFirstMatch(dir.path() + "/*.CEL", record));
+  const std::string first = record.name;
+  std::vector<std::string> rest;
+  for (const char* name : {"a.cel", "b.cel", "c.cel", "d.cel"}) {
+    if (name != first) rest.push_back(name);
+  }
+  ASSERT_EQ(0, ::unlink((dir / rest[0]).c_str()));
+  ASSERT_EQ(0, ::unlink((dir / rest[1]).c_str()));
+  WriteFile(dir / rest[2], "12345");
+  ASSERT_EQ(0, ::rename((dir / first).c_str(), (dir / "moved").c_str()));
+  EXPECT_EQ(nullptr, OpenMatch(record));  // its name is gone
+
+  ASSERT_TRUE(FindNextMatch(record));
+  EXPECT_EQ(rest[2], record.name);
+  EXPECT_EQ(5, record.size);
+  std::unique_ptr<File> file = OpenMatch(record);
+  ASSERT_NE(nullptr, file);
+  char bytes[8] = {};
+  EXPECT_EQ(5u, file->Read(bytes, sizeof bytes));
+  EXPECT_EQ("12345", std::string(bytes));
+  EXPECT_FALSE(FindNextMatch(record));
+  EXPECT_EQ(nullptr, OpenMatch(record));
 }
 
 TEST(OrdinaryFileExistsTest, WildcardsArePlainCharacters) {

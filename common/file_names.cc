@@ -9,15 +9,16 @@ bool IsLetter(char c) {
 
 }  // namespace
 
+std::size_t CharacterLength(std::string_view text, std::size_t index) {
+  const bool pair = index + 1 < text.size() &&
+                    IsShiftJisLeadByte(static_cast<unsigned char>(text[index])) &&
+                    IsShiftJisTrailByte(static_cast<unsigned char>(text[index + 1]));
+  return pair ? 2 : 1;
+}
+
 std::size_t DirectoryPartLength(std::string_view text) {
   std::size_t end = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (IsShiftJisLeadByte(byte) && i + 1 < text.size() &&
-        IsShiftJisTrailByte(static_cast<unsigned char>(text[i + 1]))) {
-      ++i;  // the pair is one character and never a separator
-      continue;
-    }
+  for (std::size_t i = 0; i < text.size(); i += CharacterLength(text, i)) {
     if (text[i] == '\\' || text[i] == '/') end = i + 1;
   }
   return end;
@@ -34,17 +35,9 @@ bool IsShiftJisTrailByte(unsigned char byte) {
 bool IsSeparatorAt(std::string_view text, std::size_t index) {
   if (index >= text.size()) return false;
   if (text[index] != '\\' && text[index] != '/') return false;
-  // Walk from the start: only a left-to-right reading tells lead bytes from
-  // trail bytes.
-  for (std::size_t i = 0; i < index; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (IsShiftJisLeadByte(byte) && i + 1 < text.size() &&
-        IsShiftJisTrailByte(static_cast<unsigned char>(text[i + 1]))) {
-      if (i + 1 == index) return false;
-      ++i;
-    }
-  }
-  return true;
+  std::size_t i = 0;
+  while (i < index) i += CharacterLength(text, i);
+  return i == index;  // else it is the second byte of a pair
 }
 
 std::string_view SkipLeadingSpaces(std::string_view name) {
@@ -69,15 +62,19 @@ NameParts SplitName(std::string_view name) {
     finalComponent = {};
   }
   parts.directory = std::string(text.substr(0, directoryEnd).substr(0, kDirectoryLimit));
-
-  const std::size_t dot = finalComponent.rfind('.');
-  std::string_view base = finalComponent;
-  if (dot != std::string_view::npos) {
-    parts.extension = std::string(finalComponent.substr(dot, kExtensionLimit));
-    base = finalComponent.substr(0, dot);
-  }
-  parts.baseName = std::string(base.substr(0, kBaseNameLimit));
+  CutFinalComponent(finalComponent, parts.baseName, parts.extension);
   return parts;
+}
+
+void CutFinalComponent(std::string_view component, std::string& baseName, std::string& extension) {
+  const std::size_t dot = component.rfind('.');
+  std::string_view base = component;
+  extension.clear();
+  if (dot != std::string_view::npos) {
+    extension = std::string(component.substr(dot, kExtensionLimit));
+    base = component.substr(0, dot);
+  }
+  baseName = std::string(base.substr(0, kBaseNameLimit));
 }
 
 std::string JoinName(std::string_view drive, std::string_view directory,

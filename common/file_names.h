@@ -33,6 +33,11 @@ bool IsShiftJisLeadByte(unsigned char byte);
 // True for a byte that may be the second byte of a Shift-JIS character.
 bool IsShiftJisTrailByte(unsigned char byte);
 
+// How many bytes the character at `index` of `text` takes: 2 for a Shift-JIS
+// lead byte followed by a trail byte, else 1. Reading a name from its start
+// character by character is the only way to tell lead bytes from trail bytes.
+std::size_t CharacterLength(std::string_view text, std::size_t index);
+
 // True when the byte at `index` of `text` is a path separator ('\' or '/')
 // and not the second byte of a Shift-JIS character.
 bool IsSeparatorAt(std::string_view text, std::size_t index);
@@ -48,6 +53,11 @@ std::string_view SkipLeadingSpaces(std::string_view name);
 // looked at, and the directory, base name and extension are cut to 65, 8 and
 // 4 characters. A final component "." or ".." belongs to the directory.
 NameParts SplitName(std::string_view name);
+
+// Cuts a final component (no separators) at its last '.': the extension is
+// the dot and what follows, cut to 4 characters; the base name what comes
+// before, cut to 8. Either may come out empty.
+void CutFinalComponent(std::string_view component, std::string& baseName, std::string& extension);
 
 // Joins a name: the drive, the directory followed by a '\' when it is not
 // empty and does not already end in a separator, the base name and the

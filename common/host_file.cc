@@ -21,22 +21,16 @@ std::vector<std::string> SplitComponents(std::string_view name, bool& absolute) 
   std::vector<std::string> components;
   absolute = false;
   std::string current;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (IsShiftJisLeadByte(byte) && i + 1 < name.size() &&
-        IsShiftJisTrailByte(static_cast<unsigned char>(name[i + 1]))) {
-      current += name[i];
-      current += name[i + 1];
-      ++i;
-      continue;
-    }
-    if (name[i] == '\\' || name[i] == '/') {
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t length = CharacterLength(name, i);
+    if (length == 1 && (name[i] == '\\' || name[i] == '/')) {
       if (i == 0) absolute = true;
       if (!current.empty()) components.push_back(std::move(current));
       current.clear();
-      continue;
+    } else {
+      current += name.substr(i, length);
     }
-    current += name[i];
+    i += length;
   }
   if (!current.empty()) components.push_back(std::move(current));
   return components;
@@ -236,15 +230,24 @@ std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
     streamMode = "w+b";
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  return FromRegularFile(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666), streamMode,
+                         mode);
+}
+
+std::unique_ptr<File> File::OpenInDirectory(int directoryFd, const std::string& name) {
+  return FromRegularFile(::openat(directoryFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC),
+                         "rb", Mode::kRead);
+}
+
+std::unique_ptr<File> File::FromRegularFile(int fd, const char* streamMode, Mode mode) {
   if (fd < 0) return nullptr;
+  // What was opened may not be what the name held when it was looked at.
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return nullptr;
   }
-  // Clears O_NONBLOCK; no other flag that F_SETFL changes is ever set here.
-  ::fcntl(fd, F_SETFL, 0);
+  // O_NONBLOCK means nothing to a regular file, so it can stay.
   return FromDescriptor(fd, streamMode, mode);
 }
 

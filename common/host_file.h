@@ -69,6 +69,10 @@ class File {
   // Returns null when standard output is closed.
   static std::unique_ptr<File> OpenStandardOutput();
 
+  // Opens `name`, one entry of the directory open as `directoryFd`, for
+  // reading: no lookup, no other directory. Returns null as Open does.
+  static std::unique_ptr<File> OpenInDirectory(int directoryFd, const std::string& name);
+
   // A read-only stream over a copy of `bytes`. Returns null only when the
   // host cannot make one.
   static std::unique_ptr<File> FromMemory(std::span<const std::uint8_t> bytes);
@@ -103,6 +107,9 @@ class File {
   File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory);
   // `target` is the file to replace, as the host names it.
   static std::unique_ptr<File> OpenReplacement(const std::string& target);
+  // Wraps a descriptor just opened (or -1) in a stream when it is a regular
+  // file; otherwise closes it and returns null.
+  static std::unique_ptr<File> FromRegularFile(int fd, const char* streamMode, Mode mode);
   // Wraps an open descriptor in a stream; closes it and returns null on failure.
   static std::unique_ptr<File> FromDescriptor(int fd, const char* streamMode, Mode mode);
 

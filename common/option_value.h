@@ -7,6 +7,10 @@
 
 namespace kiss {
 
+// Folds a letter the way options and the y/n key are compared: with bit
+// 0x20 set, so that A to Z become a to z (and other bytes may change too).
+inline char FoldedLetter(char c) { return static_cast<char>(c | 0x20); }
+
 // Reads a colour index the way strtol reads a decimal number into a 32-bit
 // long: leading white space skipped, an optional sign, digits up to the first
 // non-digit (none give 0), a value beyond the 32-bit range held at the

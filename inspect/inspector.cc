@@ -20,13 +20,12 @@ constexpr int kStatusFailed = 255;
 void ReportMatch(const SearchRecord& record, const MatchName& cut, bool isCell) {
   PrintF(kHeading, cut.baseName.c_str(), cut.extension.c_str());
   // The file is opened by its full stored name in the directory the search
-  // looked in, so a name longer than 8.3 is found although its heading is
-  // cut, and a stored name holding a '\\' is not taken for a path. Joining
-  // the pattern's split parts instead would lose a directory longer than 65
-  // characters and put a "c:" drive, plain text on this host, in front of
-  // names that the search found with it.
-  std::unique_ptr<File> file =
-      File::OpenHostPath(record.directory + record.name, File::Mode::kRead);
+  // holds open, so a name longer than 8.3 is found although its heading is
+  // cut, a stored name holding a '\\' is not taken for a path, and no path
+  // is looked up again. Joining the pattern's split parts instead would lose
+  // a directory longer than 65 characters and put a "c:" drive, plain text
+  // on this host, in front of names that the search found with it.
+  std::unique_ptr<File> file = OpenMatch(record);
   if (file == nullptr) {
     Print(kOpenError);
     return;
@@ -46,13 +45,7 @@ MatchName CutMatchName(std::string_view storedName) {
   // at its own last dot, however long it is, so that a long name keeps its
   // real extension for the choice of check.
   MatchName cut;
-  const std::size_t dot = storedName.rfind('.');
-  std::string_view base = storedName;
-  if (dot != std::string_view::npos) {
-    cut.extension = std::string(storedName.substr(dot, kExtensionLimit));
-    base = storedName.substr(0, dot);
-  }
-  cut.baseName = std::string(base.substr(0, kBaseNameLimit));
+  CutFinalComponent(storedName, cut.baseName, cut.extension);
   return cut;
 }
 

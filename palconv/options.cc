@@ -8,7 +8,7 @@ namespace {
 // An absent character compares as 0 | 0x20, a space, which no option uses.
 char FoldedAt(std::string_view text, std::size_t index) {
   const char c = index < text.size() ? text[index] : '\0';
-  return static_cast<char>(c | 0x20);
+  return FoldedLetter(c);
 }
 
 }  // namespace
