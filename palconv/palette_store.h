@@ -49,8 +49,9 @@ inline constexpr int kSetFailed = 1;     // the run ends
 // adopts its bottom-left pixel as the background index. Returns kSetAccepted;
 // kSetRejected after "Not supported type error\n" or the colour-count
 // message; kSetFailed after an open or header read error, a missing "BM",
-// an out-of-range background index, or the report of a test-only run. The
-// source file is closed before it returns.
+// an out-of-range background index, or the report of a test-only run (and,
+// silently, when the store has no room for the set). The source file is
+// closed before it returns.
 int ReadSourceSet(RunState& state, const std::string& sourceName, std::int16_t setNumber);
 
 }  // namespace kiss::palconv

@@ -27,12 +27,15 @@ void ExchangeBackground(PaletteStore& store, std::int16_t backgroundIndex, int s
 std::vector<std::uint8_t> EncodePaletteFile(const PaletteStore& store, std::int16_t outputMode,
                                             int setCount);
 
-// Creates `destinationName` and writes the first `setCount` sets of the
-// store into it, after the background exchange (announced with
-// " Background color is %d.\n" when the index is not 0). Returns kWriteDone;
-// kWriteFailed after "File '%s' open error\n" when the file cannot be
-// created (nothing exchanged), or after "File '%s' write error\n" when a
-// write or the close failed (the incomplete file is then deleted).
+// Writes the first `setCount` sets of the store as the file
+// `destinationName`, after the background exchange (announced with
+// " Background color is %d.\n" when the index is not 0). The bytes go to a
+// hidden file beside the destination, which takes its name only when written
+// and closed whole. Returns kWriteDone; kWriteFailed after
+// "File '%s' open error\n" when the file cannot be created (nothing
+// exchanged), or after "File '%s' write error\n" when a write or the close
+// failed (the hidden file is then deleted and an existing palette of that
+// name stays as it was).
 int WritePaletteFile(RunState& state, const std::string& destinationName, int setCount);
 
 }  // namespace kiss::palconv
