@@ -23,15 +23,16 @@ std::array<std::uint8_t, 256> ExchangeTable(std::int16_t backgroundIndex) {
 }
 
 template <bool kFourBit>
-int Extract(File& source, File& rowStore, const ExtractInput& input, const CropBox& box) {
-  const std::size_t rowBytes = BitmapRowBytes(input.width, kFourBit ? 16 : 256);
-  const std::array<std::uint8_t, 256> exchange = ExchangeTable(input.backgroundIndex);
+void Extract(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+             const CropBox& box) {
+  const std::size_t rowBytes = BitmapRowBytes(bitmap.bitmapWidth, kFourBit ? 16 : 256);
+  const std::array<std::uint8_t, 256> exchange = ExchangeTable(backgroundIndex);
   // One source row and one stored row: at most 4096 and 1280 bytes for the
   // pictures and boxes the run admits.
   std::vector<std::uint8_t> row(rowBytes);
   std::vector<std::uint8_t> stored(box.width > 0 ? static_cast<std::size_t>(box.width) : 0);
-  if (rowBytes == 0 || stored.empty()) return 0;
-  for (int y = input.height - 1; y >= 0; --y) {
+  if (rowBytes == 0 || stored.empty()) return;
+  for (int y = bitmap.bitmapHeight - 1; y >= 0; --y) {
     // Every row is read in full, also those outside the box, so that the
     // next row starts where the row size rule says.
     ReadBitmapBytes(source, row.data(), rowBytes);
@@ -43,7 +44,6 @@ int Extract(File& source, File& rowStore, const ExtractInput& input, const CropB
     }
     rowStore.Write(stored.data(), stored.size());
   }
-  return 0;
 }
 
 int ConvertError() {
@@ -53,12 +53,14 @@ int ConvertError() {
 
 }  // namespace
 
-int ExtractRows4(File& source, File& rowStore, const ExtractInput& input, const CropBox& box) {
-  return Extract<true>(source, rowStore, input, box);
+void ExtractRows4(File& source, File& rowStore, const BitmapInfo& bitmap,
+                  std::int16_t backgroundIndex, const CropBox& box) {
+  Extract<true>(source, rowStore, bitmap, backgroundIndex, box);
 }
 
-int ExtractRows8(File& source, File& rowStore, const ExtractInput& input, const CropBox& box) {
-  return Extract<false>(source, rowStore, input, box);
+void ExtractRows8(File& source, File& rowStore, const BitmapInfo& bitmap,
+                  std::int16_t backgroundIndex, const CropBox& box) {
+  Extract<false>(source, rowStore, bitmap, backgroundIndex, box);
 }
 
 int WriteCell(File& rowStore, File& cell, const CropBox& box, std::int16_t outputMode) {

@@ -13,25 +13,21 @@
 
 #include "cellconv/crop_scan.h"
 #include "common/host_file.h"
+#include "formats/bitmap.h"
 
 namespace kiss::cellconv {
 
-// What the extraction takes besides the streams and the box.
-struct ExtractInput {
-  std::uint16_t width = 0;  // bitmapWidth, at most 4096
-  std::int16_t height = 0;  // bitmapHeight
-  std::int16_t backgroundIndex = 0;
-};
-
 // Reads every pixel row of a 16-colour (4-bit) or 256-colour (8-bit) picture
 // from `source`, which stands at the first byte of the pixel data, and
-// writes the pixels inside `box` (at least 1 x 1 and inside the picture) to
-// `rowStore`, empty and at position 0. Bytes beyond the end of the source
+// writes the pixels inside `box` (at least 1 x 1 and inside the picture),
+// `backgroundIndex` and 0 exchanged, to `rowStore`, empty and at position 0.
+// `bitmap.bitmapWidth` is at most 4096. Bytes beyond the end of the source
 // read as 255. Neither reads nor writes are tested: a row store that does
-// not take its bytes ends early, which WriteCell then meets. Returns 0,
-// always.
-int ExtractRows4(File& source, File& rowStore, const ExtractInput& input, const CropBox& box);
-int ExtractRows8(File& source, File& rowStore, const ExtractInput& input, const CropBox& box);
+// not take its bytes ends early, which WriteCell then meets.
+void ExtractRows4(File& source, File& rowStore, const BitmapInfo& bitmap,
+                  std::int16_t backgroundIndex, const CropBox& box);
+void ExtractRows8(File& source, File& rowStore, const BitmapInfo& bitmap,
+                  std::int16_t backgroundIndex, const CropBox& box);
 
 // Writes the cell to the empty stream `cell`: the 4-byte v2.24 header when
 // `outputMode` is 2, else the 32-byte KiSS/GS header (8 bits per pixel when

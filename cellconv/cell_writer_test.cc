@@ -132,10 +132,11 @@ Extracted Extract(const Bytes& bmp, const CropBox& box, std::int16_t background,
   Extracted result;
   result.store = File::Open(storePath, File::Mode::kCreateReadWrite);
   EXPECT_TRUE(result.store);
-  ExtractInput input{info.bitmapWidth, info.bitmapHeight, background};
-  const int status = info.colorCount == 16 ? ExtractRows4(*source, *result.store, input, box)
-                                           : ExtractRows8(*source, *result.store, input, box);
-  EXPECT_EQ(status, 0);
+  if (info.colorCount == 16) {
+    ExtractRows4(*source, *result.store, info, background, box);
+  } else {
+    ExtractRows8(*source, *result.store, info, background, box);
+  }
   result.store->Seek(0);
   Bytes all(1 << 20);
   all.resize(result.store->Read(all.data(), all.size()));

@@ -7,14 +7,14 @@
 #include "common/console.h"
 #include "common/dir_search.h"
 #include "common/file_names.h"
+#include "common/program_main.h"
 #include "formats/cell.h"
 
 namespace kiss::cellconv {
 namespace {
 
-constexpr std::uint16_t kMaxSourceWidth = 4096;
+constexpr std::uint16_t kMaxSourceWidth = 4096;  // the row buffer's size
 constexpr std::int16_t kMaxCellSide = 1280;
-constexpr int kExitFailure = 255;  // the value -1 as an exit status
 
 const char* OutputModeLabel(std::int16_t outputMode) {
   switch (outputMode) {
@@ -27,29 +27,28 @@ const char* OutputModeLabel(std::int16_t outputMode) {
   }
 }
 
-void PrintBitmapReport(const Conversion& run) {
-  PrintF(kBitmapReportName, ToUpperAscii(run.sourcePath).c_str());
-  PrintF(kBitmapReportSize, static_cast<std::int16_t>(run.bitmap.bitmapWidth),
-         run.bitmap.bitmapHeight, run.bitmap.bitCount, run.bitmap.colorLabel);
-  PrintF(kBitmapReportKind, HeaderKindLabel(run.bitmap.kind));
+void PrintBitmapReport(const std::string& sourcePath, const BitmapInfo& bitmap) {
+  PrintF(kBitmapReportName, ToUpperAscii(sourcePath).c_str());
+  PrintF(kBitmapReportSize, static_cast<std::int16_t>(bitmap.bitmapWidth), bitmap.bitmapHeight,
+         bitmap.bitCount, bitmap.colorLabel);
+  PrintF(kBitmapReportKind, HeaderKindLabel(bitmap.kind));
 }
 
-void PrintCellReport(const Conversion& run) {
-  const CropBox& box = run.box;
+void PrintCellReport(const CropBox& box, bool fixCorner) {
   // The pixel count is the same whatever the cell's depth or header form.
   const std::int32_t count = std::int32_t{box.width} * std::int32_t{box.height} + 32;
   PrintF(kCellReportBox, box.left, box.top, box.right, box.bottom, box.width, box.height,
          static_cast<long>(count));
-  if (run.settings.fixCorner) PrintF(kCellReportOffset, box.offsetX, box.offsetY);
+  if (fixCorner) PrintF(kCellReportOffset, box.offsetX, box.offsetY);
 }
 
 // The reason, if any, why the box holds no pixel to write; null when it
 // holds at least one. The extraction and the writer need a box of at least
 // 1 x 1 inside the picture.
-const char* EmptyBoxReason(const Conversion& run) {
-  if (run.bitmap.bitmapHeight < 0) return kTopDownBitmap;
-  if (run.bitmap.bitmapWidth == 0 || run.bitmap.bitmapHeight == 0) return kEmptyBitmap;
-  if (!HasPixels(run.box)) return kNoPixelDiffers;
+const char* EmptyBoxReason(const ConversionPlan& plan) {
+  if (plan.bitmap.bitmapHeight < 0) return kTopDownBitmap;
+  if (plan.bitmap.bitmapWidth == 0 || plan.bitmap.bitmapHeight == 0) return kEmptyBitmap;
+  if (!HasPixels(plan.box)) return kNoPixelDiffers;
   return nullptr;
 }
 
@@ -63,87 +62,117 @@ int OpenError(const std::string& path) {
   return 1;
 }
 
-}  // namespace
-
-int RunConversion(Conversion& run) {
+// Opens the source for reading and creates the row store empty.
+int OpenFiles(Conversion& run) {
   run.source = File::Open(run.sourcePath, File::Mode::kRead);
   if (!run.source) return OpenError(run.sourcePath);
   run.rowStore = File::Open(run.rowStorePath, File::Mode::kCreateReadWrite);
   if (!run.rowStore) return OpenError(run.rowStorePath);
+  return 0;
+}
 
-  BitmapInfo& bitmap = run.bitmap;
+// Reads the picture's headers into `bitmap` and refuses what cannot be
+// converted. The bitmap report comes before the checks, so a picture that
+// is refused is still described.
+int ReadPicture(const Conversion& run, BitmapInfo& bitmap) {
   if (const BitmapError error = ReadBitmapHeaders(*run.source, bitmap); error != BitmapError::NONE) {
     return Fail(BitmapErrorMessage(error));
   }
-  // The report comes before the checks, so a picture that is refused is
-  // still described.
-  if (run.settings.info) PrintBitmapReport(run);
+  if (run.settings.info) PrintBitmapReport(run.sourcePath, bitmap);
   if (const BitmapError error = CheckBitmapSupport(bitmap); error != BitmapError::NONE) {
     return Fail(BitmapErrorMessage(error));
   }
   if (bitmap.bitmapWidth > kMaxSourceWidth) return Fail(kWidthTooBig);
   if (!run.settings.info) Print(kPreScanLine);
+  return 0;
+}
 
-  run.source->Seek(bitmap.pixelOffset);
-  ScanInput scan;
-  scan.width = bitmap.bitmapWidth;
-  scan.height = bitmap.bitmapHeight;
-  scan.backgroundIndex = run.settings.backgroundIndex;
-  scan.fixCorner = run.settings.fixCorner;
+// Scans the pixels once for the box and reads the corner pixel.
+ConversionPlan MakePlan(File& source, const BitmapInfo& bitmap, const RunSettings& settings) {
+  ConversionPlan plan;
+  plan.bitmap = bitmap;
+  plan.outputMode = FitOutputMode(settings.outputMode, bitmap.colorCount);
+  plan.backgroundIndex = settings.backgroundIndex;
   const bool fourBit = bitmap.colorCount == 16;
-  if (fourBit) {
-    if (run.settings.outputMode == 8) run.settings.outputMode = 4;
-  } else {
-    // A 256-colour picture needs 8 bits per pixel, whatever was asked for.
-    run.settings.outputMode = 8;
-  }
-  scan.outputMode = run.settings.outputMode;
-  run.box = fourBit ? ScanCropBox4(*run.source, scan) : ScanCropBox8(*run.source, scan);
-
+  const OffsetRule rule{settings.fixCorner, plan.outputMode};
+  source.Seek(bitmap.pixelOffset);
+  plan.box = fourBit ? ScanCropBox4(source, bitmap, plan.backgroundIndex, rule)
+                     : ScanCropBox8(source, bitmap, plan.backgroundIndex, rule);
   // The corner tested is the first stored pixel: the bottom-left one, which
   // is what the palette converter reports as the background.
-  run.source->Seek(bitmap.pixelOffset);
-  const int cornerByte = run.source->ReadByte();
+  source.Seek(bitmap.pixelOffset);
+  const int cornerByte = source.ReadByte();
   const int cornerRaw = cornerByte == File::kEndOfFile ? kMissingByte : cornerByte;
-  const int corner = fourBit ? cornerRaw >> 4 : cornerRaw;
+  plan.corner = fourBit ? cornerRaw >> 4 : cornerRaw;
+  return plan;
+}
 
-  PrintF(kDestinationFormat, OutputModeLabel(run.settings.outputMode));
-  const std::int16_t background = run.settings.backgroundIndex;
-  if (background < 0 || background >= bitmap.colorCount) return Fail(kBackgroundOutOfRange);
+// Prints what the cell will be and refuses a background index or a box the
+// cell cannot take.
+int CheckPlan(const ConversionPlan& plan, const RunSettings& settings) {
+  PrintF(kDestinationFormat, OutputModeLabel(plan.outputMode));
+  const std::int16_t background = plan.backgroundIndex;
+  if (background < 0 || background >= plan.bitmap.colorCount) return Fail(kBackgroundOutOfRange);
   PrintF(kBackgroundFormat, background);
-  if (corner != background) Print(kCornerWarning);
-  if (const char* reason = EmptyBoxReason(run)) return Fail(reason);
-
-  if (run.settings.info) PrintCellReport(run);
-  if (run.box.width > kMaxCellSide || run.box.height > kMaxCellSide) return Fail(kCellSizeOver);
-  if (run.settings.outputMode == 2 &&
-      (run.box.width > kV224MaxCellWidth || run.box.height > kV224MaxCellHeight)) {
+  if (plan.corner != background) Print(kCornerWarning);
+  if (const char* reason = EmptyBoxReason(plan)) return Fail(reason);
+  if (settings.info) PrintCellReport(plan.box, settings.fixCorner);
+  if (plan.box.width > kMaxCellSide || plan.box.height > kMaxCellSide) return Fail(kCellSizeOver);
+  if (plan.outputMode == 2 &&
+      (plan.box.width > kV224MaxCellWidth || plan.box.height > kV224MaxCellHeight)) {
     return Fail(kV224SizeOver);
   }
+  return 0;
+}
 
-  run.cell = File::Open(run.cellPath, File::Mode::kCreate);
-  if (!run.cell) return OpenError(run.cellPath);
+// Extracts the box into the row store and writes the cell from it. The cell
+// is written beside its name and takes it only once it has been written and
+// closed whole; after a failure it is dropped and the name keeps what it
+// had. The row store is deleted either way.
+int WriteCellFile(Conversion& run, const ConversionPlan& plan) {
+  std::unique_ptr<File> cell = File::Open(run.cellPath, File::Mode::kReplace);
+  if (!cell) return OpenError(run.cellPath);
 
-  run.source->Seek(bitmap.pixelOffset);
-  ExtractInput extract;
-  extract.width = bitmap.bitmapWidth;
-  extract.height = bitmap.bitmapHeight;
-  extract.backgroundIndex = background;
-  int result = fourBit ? ExtractRows4(*run.source, *run.rowStore, extract, run.box)
-                       : ExtractRows8(*run.source, *run.rowStore, extract, run.box);
-  if (result == 0) result = WriteCell(*run.rowStore, *run.cell, run.box, run.settings.outputMode);
+  run.source->Seek(plan.bitmap.pixelOffset);
+  if (plan.bitmap.colorCount == 16) {
+    ExtractRows4(*run.source, *run.rowStore, plan.bitmap, plan.backgroundIndex, plan.box);
+  } else {
+    ExtractRows8(*run.source, *run.rowStore, plan.bitmap, plan.backgroundIndex, plan.box);
+  }
+  int result = WriteCell(*run.rowStore, *cell, plan.box, plan.outputMode);
 
   run.source->Close();
   // Some write failures surface only when the stream is flushed, so a cell
   // counts as written only once it has closed cleanly. After a failure the
-  // writer has already reported, the close is not reported again.
-  if (!run.cell->Close() && result == 0) result = Fail(kConvertError);
+  // writer has already reported, the cell is abandoned unreported.
+  if (result == 0) {
+    if (!cell->Close()) result = Fail(kConvertError);
+  } else {
+    cell.reset();
+  }
   run.rowStore->Close();
   RemoveFile(run.rowStorePath);
   return result;
 }
 
-int RunProgram(std::span<const std::string_view> args) {
+}  // namespace
+
+std::int16_t FitOutputMode(std::int16_t requested, std::uint16_t colorCount) {
+  // A 256-colour picture needs 8 bits per pixel, whatever was asked for.
+  if (colorCount != 16) return 8;
+  return requested == 8 ? 4 : requested;
+}
+
+int RunConversion(Conversion& run) {
+  if (OpenFiles(run) != 0) return 1;
+  BitmapInfo bitmap;
+  if (ReadPicture(run, bitmap) != 0) return 1;
+  const ConversionPlan plan = MakePlan(*run.source, bitmap, run.settings);
+  if (CheckPlan(plan, run.settings) != 0) return 1;
+  return WriteCellFile(run, plan);
+}
+
+int Main(std::span<const std::string_view> args) {
   const CommandLine line = ParseCommandLine(args);
   if (!line.hasFile) {
     Print(kUsageText);

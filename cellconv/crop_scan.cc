@@ -18,9 +18,9 @@ inline int Pixel8(const std::uint8_t* row, int x) { return row[x]; }
 // Applies the offset rule to the edges found and derives the size, in
 // 16-bit arithmetic as the cell header holds it.
 CropBox FinishBox(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom,
-                  const ScanInput& input) {
+                  OffsetRule rule) {
   CropBox box;
-  if (input.fixCorner && input.outputMode == 2) {
+  if (rule.fixCorner && rule.outputMode == 2) {
     // The v2.24 cell carries no offset, so the corner is kept by cropping
     // only on the right and at the bottom.
     left = 0;
@@ -30,7 +30,7 @@ CropBox FinishBox(std::int16_t left, std::int16_t top, std::int16_t right, std::
   box.top = top;
   box.right = right;
   box.bottom = bottom;
-  if (input.fixCorner) {
+  if (rule.fixCorner) {
     box.offsetX = left;
     box.offsetY = top;
   }
@@ -40,14 +40,15 @@ CropBox FinishBox(std::int16_t left, std::int16_t top, std::int16_t right, std::
 }
 
 template <int (*PixelAt)(const std::uint8_t*, int)>
-CropBox Scan(File& source, const ScanInput& input, std::uint16_t colorCount) {
-  const std::size_t rowBytes = BitmapRowBytes(input.width, colorCount);
+CropBox Scan(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, OffsetRule rule,
+             std::uint16_t colorCount) {
+  const std::size_t rowBytes = BitmapRowBytes(bitmap.bitmapWidth, colorCount);
   // One row of the file at a time: at most 4096 bytes for the widths the
   // run admits. A width of 0 stores rows of no bytes, so nothing is read.
   std::vector<std::uint8_t> row(rowBytes);
-  if (rowBytes == 0) return FinishBox(kStartLow, kStartLow, 0, 0, input);
-  const int width = input.width;
-  const int background = input.backgroundIndex;
+  if (rowBytes == 0) return FinishBox(kStartLow, kStartLow, 0, 0, rule);
+  const int width = bitmap.bitmapWidth;
+  const int background = backgroundIndex;
 
   std::int16_t left = kStartLow, top = kStartLow, right = 0, bottom = 0;
   // A row of nothing but background, as whole bytes: the first W pixels of a
@@ -57,7 +58,7 @@ CropBox Scan(File& source, const ScanInput& input, std::uint16_t colorCount) {
   const auto backgroundByte = static_cast<std::uint8_t>(fourBit ? background * 0x11 : background);
   const std::size_t wholeBytes = fourBit ? static_cast<std::size_t>(width) / 2 : static_cast<std::size_t>(width);
   const std::vector<std::uint8_t> backgroundRow(wholeBytes, backgroundByte);
-  for (int y = input.height - 1; y >= 0; --y) {
+  for (int y = bitmap.bitmapHeight - 1; y >= 0; --y) {
     ReadBitmapBytes(source, row.data(), rowBytes);
     if (canCompare && (wholeBytes == 0 || std::memcmp(row.data(), backgroundRow.data(), wholeBytes) == 0) &&
         (!fourBit || (width & 1) == 0 || (row[wholeBytes] >> 4) == background)) {
@@ -76,17 +77,19 @@ CropBox Scan(File& source, const ScanInput& input, std::uint16_t colorCount) {
     if (y < top) top = static_cast<std::int16_t>(y);
   }
 
-  return FinishBox(left, top, right, bottom, input);
+  return FinishBox(left, top, right, bottom, rule);
 }
 
 }  // namespace
 
-CropBox ScanCropBox4(File& source, const ScanInput& input) {
-  return Scan<Pixel4>(source, input, 16);
+CropBox ScanCropBox4(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+                     OffsetRule rule) {
+  return Scan<Pixel4>(source, bitmap, backgroundIndex, rule, 16);
 }
 
-CropBox ScanCropBox8(File& source, const ScanInput& input) {
-  return Scan<Pixel8>(source, input, 256);
+CropBox ScanCropBox8(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+                     OffsetRule rule) {
+  return Scan<Pixel8>(source, bitmap, backgroundIndex, rule, 256);
 }
 
 }  // namespace kiss::cellconv

@@ -25,22 +25,25 @@ struct CropBox {
   std::int16_t height = 0;
 };
 
-// What the scans take besides the pixel data.
-struct ScanInput {
-  std::uint16_t width = 0;  // bitmapWidth, at most 4096
-  std::int16_t height = 0;  // bitmapHeight; 0 or less: no rows
-  std::int16_t backgroundIndex = 0;
+// How the box becomes the cell's offset: with `fixCorner` (/F) the cell
+// keeps its place in the picture, in OutputMode 2 (no offset in the cell) by
+// cropping only on the right and at the bottom.
+struct OffsetRule {
   bool fixCorner = false;
-  std::int16_t outputMode = 4;
+  std::int16_t outputMode = 4;  // as fitted to the picture
 };
 
 // Reads the pixel rows of a 16-colour (4-bit) or 256-colour (8-bit) picture
 // from `source`, which stands at the first byte of the pixel data, exactly
-// height * row size bytes, one row at a time, and returns the box. Bytes
-// beyond the end of the file read as 255 (4-bit: two pixels of 15). Padding
-// positions at and beyond the width never count. Never fails.
-CropBox ScanCropBox4(File& source, const ScanInput& input);
-CropBox ScanCropBox8(File& source, const ScanInput& input);
+// bitmapHeight * row size bytes (none when the height is 0 or less), one row
+// at a time, and returns the box of the pixels that differ from
+// `backgroundIndex`. `bitmap.bitmapWidth` is at most 4096. Bytes beyond the
+// end of the file read as 255 (4-bit: two pixels of 15). Padding positions
+// at and beyond the width never count. Never fails.
+CropBox ScanCropBox4(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+                     OffsetRule rule);
+CropBox ScanCropBox8(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+                     OffsetRule rule);
 
 // True when the box holds at least one pixel in each direction.
 inline bool HasPixels(const CropBox& box) { return box.width >= 1 && box.height >= 1; }

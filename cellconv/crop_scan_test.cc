@@ -36,14 +36,10 @@ ScanResult Scan(const BmpSpec& picture, std::int16_t background, bool fixCorner 
   BitmapInfo info;
   EXPECT_EQ(BitmapError::NONE, ReadBitmapHeaders(*file, info));
   file->Seek(info.pixelOffset);
-  ScanInput input;
-  input.width = info.bitmapWidth;
-  input.height = info.bitmapHeight;
-  input.backgroundIndex = background;
-  input.fixCorner = fixCorner;
-  input.outputMode = info.colorCount == 256 ? 8 : outputMode;
+  const OffsetRule rule{fixCorner, info.colorCount == 256 ? std::int16_t{8} : outputMode};
   ScanResult result;
-  result.box = info.colorCount == 16 ? ScanCropBox4(*file, input) : ScanCropBox8(*file, input);
+  result.box = info.colorCount == 16 ? ScanCropBox4(*file, info, background, rule)
+                                     : ScanCropBox8(*file, info, background, rule);
   result.nextByte = file->ReadByte();
   return result;
 }

@@ -2,4 +2,4 @@
 #include "cellconv/conversion.h"
 #include "common/program_main.h"
 
-int main(int argc, char** argv) { return kiss::RunProgramMain("zarn", argc, argv, kiss::cellconv::RunProgram); }
+int main(int argc, char** argv) { return kiss::RunProgramMain("zarn", argc, argv, kiss::cellconv::Main); }

@@ -9,7 +9,7 @@ namespace kiss::cellconv {
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   CommandLine line;
   for (const std::string_view arg : args) {
-    if (!arg.empty() && (arg[0] == '/' || arg[0] == '-')) {
+    if (IsOptionArgument(arg)) {
       if (arg.size() < 2) continue;  // a lone '/' or '-'
       switch (FoldedLetter(arg[1])) {
         case '2':

@@ -1,4 +1,5 @@
-// The number written after an option letter, as in /C12.
+// Options on the command line, and the number written after an option
+// letter, as in /C12.
 #ifndef KISS_COMMON_OPTION_VALUE_H_
 #define KISS_COMMON_OPTION_VALUE_H_
 
@@ -6,6 +7,12 @@
 #include <string_view>
 
 namespace kiss {
+
+// True for a command-line argument that is an option: its first character is
+// '/' or '-'. The character after it is the option letter, if any.
+inline bool IsOptionArgument(std::string_view arg) {
+  return !arg.empty() && (arg[0] == '/' || arg[0] == '-');
+}
 
 // Folds a letter the way options and the y/n key are compared: with bit
 // 0x20 set, so that A to Z become a to z (and other bytes may change too).

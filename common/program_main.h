@@ -9,6 +9,10 @@
 
 namespace kiss {
 
+// The status of every run that does not succeed: the value -1 as an exit
+// status.
+inline constexpr int kExitFailure = 255;
+
 // A program's entry: the arguments after the program name; returns the exit
 // status.
 using ProgramEntry = int (*)(std::span<const std::string_view> args);

@@ -233,7 +233,7 @@ void Convert(std::span<const std::uint8_t> picture, std::vector<std::string> arg
   int status;
   {
     kiss::ScopedOutputCapture capture;
-    status = kiss::cellconv::RunProgram(views);
+    status = kiss::cellconv::Main(views);
     out = capture.text();
   }
   // The output goes to standard error, so that a finding explains itself.

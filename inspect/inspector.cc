@@ -6,15 +6,14 @@
 #include "common/dir_search.h"
 #include "common/file_names.h"
 #include "common/host_file.h"
+#include "common/option_value.h"
+#include "common/program_main.h"
 #include "inspect/cell_check.h"
 #include "inspect/messages.h"
 #include "inspect/palette_check.h"
 
 namespace kiss::inspect {
 namespace {
-
-constexpr int kStatusOk = 0;
-constexpr int kStatusFailed = 255;
 
 // Prints the heading of one match and, when the file opens, its report.
 void ReportMatch(const SearchRecord& record, const MatchName& cut, bool isCell) {
@@ -49,24 +48,24 @@ MatchName CutMatchName(std::string_view storedName) {
   return cut;
 }
 
-int RunInspector(const std::vector<std::string>& args) {
+int Main(std::span<const std::string_view> args) {
   std::string path;
   bool patternSeen = false;
-  for (const std::string& arg : args) {
-    if (!arg.empty() && (arg[0] == '/' || arg[0] == '-')) continue;
+  for (const std::string_view arg : args) {
+    if (IsOptionArgument(arg)) continue;
     // The spaces go before the pattern is cut, searched or echoed.
     path = ToUpperAscii(SkipLeadingSpaces(arg).substr(0, kPatternLimit));
     patternSeen = true;
   }
   if (!patternSeen) {
     Print(kUsage);
-    return kStatusFailed;
+    return kExitFailure;
   }
 
   SearchRecord record;
   if (!FindFirstMatch(path, record)) {
     PrintF(kNotFound, path.c_str());
-    return kStatusFailed;
+    return kExitFailure;
   }
 
   do {
@@ -76,7 +75,7 @@ int RunInspector(const std::vector<std::string>& args) {
         EqualsIgnoringCase(cut.extension, ".KCF") || EqualsIgnoringCase(cut.extension, ".CCB");
     if (isCell || isPalette) ReportMatch(record, cut, isCell);
   } while (FindNextMatch(record));
-  return kStatusOk;
+  return 0;
 }
 
 }  // namespace kiss::inspect

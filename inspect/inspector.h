@@ -5,9 +5,9 @@
 #define KISS_INSPECT_INSPECTOR_H_
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kiss::inspect {
 
@@ -28,10 +28,10 @@ MatchName CutMatchName(std::string_view storedName);
 
 // Runs the inspector on the command-line arguments after the program name.
 // Arguments starting with '/' or '-' are skipped; the last other one, without
-// its leading spaces, is the pattern. Returns the exit status: 255 when no
-// pattern was given or it matches nothing, 0 otherwise (also when a match
-// cannot be opened).
-int RunInspector(const std::vector<std::string>& args);
+// its leading spaces, is the pattern. Returns the exit status: kExitFailure
+// (255) when no pattern was given or it matches nothing, 0 otherwise (also
+// when a match cannot be opened).
+int Main(std::span<const std::string_view> args);
 
 }  // namespace kiss::inspect
 

@@ -7,6 +7,7 @@
 #include "common/console_input.h"
 #include "common/dir_search.h"
 #include "common/file_names.h"
+#include "common/program_main.h"
 #include "common/host_file.h"
 #include "palconv/messages.h"
 #include "palconv/options.h"
@@ -19,7 +20,7 @@ namespace {
 int Abort() {
   Print(kAbortLine);
   Print(kUsage);
-  return kExitFailed;
+  return kExitFailure;
 }
 
 // True when writing the palette as `name` would replace a file. The
@@ -38,7 +39,7 @@ std::string BuildName(std::string_view line, std::string_view extension) {
   return JoinName(parts.drive, parts.directory, parts.baseName, extension);
 }
 
-int RunPaletteConverter(std::span<const std::string_view> args) {
+int Main(std::span<const std::string_view> args) {
   const Options options = ParseCommandLine(args);
   if (options.badOption) return Abort();
   Print(kBanner);
@@ -72,7 +73,7 @@ int RunPaletteConverter(std::span<const std::string_view> args) {
     const int result = ReadSourceSet(state, sourceName, setCount);
     if (state.testState == TestState::TEST_ONLY || result == kSetFailed) {
       Print(kUsage);
-      return kExitFailed;
+      return kExitFailure;
     }
     if (result == kSetAccepted) ++setCount;
   }
@@ -83,7 +84,7 @@ int RunPaletteConverter(std::span<const std::string_view> args) {
   if (state.testState != TestState::NONE) {
     PrintF(kBackgroundSummary, state.backgroundIndex, state.backgroundIndex);
   }
-  return kExitWritten;
+  return 0;
 }
 
 }  // namespace kiss::palconv

@@ -9,18 +9,16 @@
 
 namespace kiss::palconv {
 
-inline constexpr int kExitWritten = 0;
-inline constexpr int kExitFailed = 255;
-
 // Builds the name that a typed line designates: upper-cased, split by the
 // file-name rules (the typed extension dropped) and joined with `extension`.
 // Never fails; an empty line gives the extension alone.
 std::string BuildName(std::string_view line, std::string_view extension);
 
 // Runs the whole program with the arguments after the program name, reading
-// standard input and printing to standard output. Returns kExitWritten when
-// the palette file was written, kExitFailed in every other case.
-int RunPaletteConverter(std::span<const std::string_view> args);
+// standard input and printing to standard output. Returns the exit status:
+// 0 when the palette file was written, kExitFailure (255) in every other
+// case.
+int Main(std::span<const std::string_view> args);
 
 }  // namespace kiss::palconv
 

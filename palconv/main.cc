@@ -2,6 +2,4 @@
 #include "common/program_main.h"
 #include "palconv/dialogue.h"
 
-int main(int argc, char** argv) {
-  return kiss::RunProgramMain("quim", argc, argv, kiss::palconv::RunPaletteConverter);
-}
+int main(int argc, char** argv) { return kiss::RunProgramMain("quim", argc, argv, kiss::palconv::Main); }

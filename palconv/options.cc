@@ -16,7 +16,7 @@ char FoldedAt(std::string_view text, std::size_t index) {
 Options ParseCommandLine(std::span<const std::string_view> args) {
   Options options;
   for (const std::string_view arg : args) {
-    if (arg.empty() || (arg[0] != '/' && arg[0] != '-')) continue;
+    if (!IsOptionArgument(arg)) continue;
     switch (FoldedAt(arg, 1)) {
       case '2': options.outputMode = 2; break;
       case '4': options.outputMode = 4; break;

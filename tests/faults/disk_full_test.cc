@@ -3,7 +3,8 @@
 // and the programs ignore SIGXFSZ themselves, so a write past the limit
 // fails as on a full disk, for root too. Every such run must report the failure and end
 // with status 255, never with "\n[ COMPLETE ]\n" or quim's summary, and
-// must leave no file that passes for a whole one.
+// must leave no file that passes for a whole one: both converters write
+// beside the name and put the file in place only when it is whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,10 +21,6 @@ RunOptions Limited(long long bytes) {
   RunOptions options;
   options.fileSizeLimit = bytes;
   return options;
-}
-
-bool IsPrefix(const Bytes& part, const Bytes& whole) {
-  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
 // A 4-bit picture whose box is the whole picture and whose bottom-left pixel
@@ -69,14 +66,14 @@ TEST(DiskFullTest, ZarnNeverCompletesACellThatDidNotReachTheDisk) {
     std::vector<std::string> args = c.options;
     args.push_back("pic");
 
-    // The whole cell, for the prefix test of what a failed run leaves.
+    // With room for its largest file the same run completes, so each
+    // failing limit below is what stops it.
     ScopedTempDir reference;
     WriteFile(reference / "pic.bmp", c.picture);
     const RunResult whole = RunZarn(reference, args, Limited(c.enough));
     ASSERT_EQ(whole.out, c.heading + kComplete) << whole;
     ASSERT_EQ(whole.exitStatus, 0);
     EXPECT_EQ(ListDir(reference.path()), (Names{"pic.CEL", "pic.bmp"}));
-    const Bytes cell = ReadFile(reference / "pic.CEL");
 
     for (const long long limit : c.failingLimits) {
       SCOPED_TRACE("limit " + std::to_string(limit));
@@ -85,13 +82,8 @@ TEST(DiskFullTest, ZarnNeverCompletesACellThatDidNotReachTheDisk) {
       const RunResult r = RunZarn(dir, args, Limited(limit));
       EXPECT_EQ(r.out, c.heading + kConvertError + zarn::kAbort) << r;
       EXPECT_EQ(r.exitStatus, 255);
-      // The row store is deleted; the cell keeps what reached the disk, a
-      // true beginning of the cell and never all of it.
-      EXPECT_EQ(ListDir(dir.path()), (Names{"pic.CEL", "pic.bmp"}));
-      const Bytes left = ReadFile(dir / "pic.CEL");
-      EXPECT_LE(left.size(), static_cast<std::size_t>(limit));
-      EXPECT_LT(left.size(), cell.size());
-      EXPECT_TRUE(IsPrefix(left, cell)) << "a cell of " << left.size() << " bytes";
+      // The row store is deleted and no part of a cell is left.
+      EXPECT_EQ(ListDir(dir.path()), (Names{"pic.bmp"}));
     }
   }
 }

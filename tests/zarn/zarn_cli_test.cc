@@ -443,26 +443,33 @@ TEST(ZarnCliTest, NamesTakenByDirectoriesCannotBeOpened) {
   EXPECT_EQ(ListDir(dir.path()), (Names{"pic.TMP", "pic.bmp"}));
 }
 
-TEST(ZarnCliTest, CellThatCannotBeWrittenWholeIsNeverComplete) {
+TEST(ZarnCliTest, CellThatCannotBeWrittenWholeLeavesTheOldOne) {
   // 64 x 64 at 8 bits: a row store of 4096 bytes fits the limit, the cell of
   // 32 + 4096 bytes does not. Stream buffering lets the last bytes fail only
-  // when the cell is closed.
+  // when the cell is closed. The cell is written beside its name, so a
+  // failure leaves the old cell whole, or no cell where there was none, and
+  // no other file.
   std::vector<std::uint8_t> pixels = FilledPixels(64, 64, 1);
   SetPixel(pixels, 64, 0, 63, 0);
+  const Bytes oldCell = {0x02, 0x00, 0x01, 0x00, 0x12};
   for (const long long limit : {4100LL, 2000LL}) {
-    SCOPED_TRACE(limit);
-    ScopedTempDir dir;
-    WriteFile(dir / "pic.bmp", BuildBmp(MakeBmp8(64, 64, pixels)));
-    ::kiss::testing::RunOptions options;
-    options.fileSizeLimit = limit;
-    const auto r = RunZarn(dir, {"pic"}, options);
-    EXPECT_EQ(r.out, Heading(kGs8, 0) + kConvertError + kAbort) << r;
-    EXPECT_EQ(r.exitStatus, 255);
-    EXPECT_EQ(ListDir(dir.path()), (Names{"pic.CEL", "pic.bmp"}));
-    const Bytes cell = ReadFile(dir / "pic.CEL");
-    EXPECT_LE(cell.size(), static_cast<std::size_t>(limit));
-    ASSERT_GE(cell.size(), 32u);
-    EXPECT_EQ(Bytes(cell.begin(), cell.begin() + 32), GsCellHeader(8, 64, 64));
+    for (const bool hadCell : {false, true}) {
+      SCOPED_TRACE(std::to_string(limit) + (hadCell ? " over an old cell" : ""));
+      ScopedTempDir dir;
+      WriteFile(dir / "pic.bmp", BuildBmp(MakeBmp8(64, 64, pixels)));
+      if (hadCell) WriteFile(dir / "pic.CEL", oldCell);
+      ::kiss::testing::RunOptions options;
+      options.fileSizeLimit = limit;
+      const auto r = RunZarn(dir, {"pic"}, options);
+      EXPECT_EQ(r.out, Heading(kGs8, 0) + kConvertError + kAbort) << r;
+      EXPECT_EQ(r.exitStatus, 255);
+      if (hadCell) {
+        EXPECT_EQ(ListDir(dir.path()), (Names{"pic.CEL", "pic.bmp"}));
+        EXPECT_EQ(ReadFile(dir / "pic.CEL"), oldCell);
+      } else {
+        EXPECT_EQ(ListDir(dir.path()), (Names{"pic.bmp"}));
+      }
+    }
   }
 }
 
