@@ -1,10 +1,10 @@
 #include "support/bmp_builder.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace kiss::testing {
 namespace {
@@ -58,8 +58,8 @@ int DefaultEntryCount(const BmpSpec& bmp) {
   return 0;
 }
 
-// Fills one stored row for the picture row `row` (counted from the top).
-void PackRow(const BmpSpec& bmp, std::uint64_t row,
+// Fills one stored row from the colour indexes of one picture row.
+void PackRow(const BmpSpec& bmp, std::span<const std::uint8_t> rowPixels,
              std::vector<std::uint8_t>& out) {
   std::fill(out.begin(), out.end(), bmp.paddingByte);
   const int bits = bmp.bitCount;
@@ -68,9 +68,7 @@ void PackRow(const BmpSpec& bmp, std::uint64_t row,
   if ((!packed && !whole_bytes) || bmp.width <= 0) return;
   const std::uint64_t width = static_cast<std::uint64_t>(bmp.width);
   for (std::uint64_t x = 0; x < width; ++x) {
-    const std::uint64_t index = row * width + x;
-    const std::uint8_t value =
-        index < bmp.pixels.size() ? bmp.pixels[index] : 0;
+    const std::uint8_t value = x < rowPixels.size() ? rowPixels[static_cast<std::size_t>(x)] : 0;
     if (packed) {
       // Pixels run from the most significant bit of each byte downwards; the
       // widths that divide 8 never straddle a byte, the others may.
@@ -95,6 +93,18 @@ void PackRow(const BmpSpec& bmp, std::uint64_t row,
   }
 }
 
+// The pixels of picture row `row` (counted from the top) in bmp.pixels; those
+// past its end are left out, so they read as 0.
+std::span<const std::uint8_t> RowPixels(const BmpSpec& bmp, std::uint64_t row) {
+  if (bmp.width <= 0) return {};
+  const std::uint64_t width = static_cast<std::uint64_t>(bmp.width);
+  const std::uint64_t first = row * width;
+  if (first >= bmp.pixels.size()) return {};
+  const std::uint64_t count = std::min<std::uint64_t>(width, bmp.pixels.size() - first);
+  return std::span<const std::uint8_t>(bmp.pixels).subspan(static_cast<std::size_t>(first),
+                                                           static_cast<std::size_t>(count));
+}
+
 }  // namespace
 
 Rgb DefaultPaletteEntry(int index) {
@@ -110,7 +120,10 @@ std::size_t BmpRowBytes(int width, int bitCount) {
   return static_cast<std::size_t>((bits + 31) / 32 * 4);
 }
 
-std::vector<std::uint8_t> BuildBmp(const BmpSpec& bmp) {
+namespace {
+
+// Writes the headers and colour table of `bmp` into `out`.
+void EmitHeaders(const BmpSpec& bmp, Emitter& out) {
   const bool windows = bmp.header == BmpSpec::Header::kWindows40;
   const std::uint32_t natural_header =
       windows ? kWindowsHeaderSize : kOs2HeaderSize;
@@ -131,7 +144,6 @@ std::vector<std::uint8_t> BuildBmp(const BmpSpec& bmp) {
   const std::uint32_t pixel_offset = bmp.pixelOffsetField.value_or(
       static_cast<std::uint32_t>(kFileHeaderSize + header_bytes + table_bytes));
 
-  Emitter out(bmp.truncateTo.value_or(std::numeric_limits<std::size_t>::max()));
   out.Byte('B');
   out.Byte('M');
   out.U32(static_cast<std::uint32_t>(file_size));
@@ -168,12 +180,36 @@ std::vector<std::uint8_t> BuildBmp(const BmpSpec& bmp) {
     out.Byte(rgb[0]);
     if (windows) out.Byte(0);
   }
+}
 
+std::size_t Limit(const BmpSpec& bmp) {
+  return bmp.truncateTo.value_or(std::numeric_limits<std::size_t>::max());
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildBmpHeaders(const BmpSpec& bmp) {
+  Emitter out(Limit(bmp));
+  EmitHeaders(bmp, out);
+  return out.Take();
+}
+
+std::vector<std::uint8_t> PackBmpRow(const BmpSpec& bmp, std::span<const std::uint8_t> rowPixels) {
+  std::vector<std::uint8_t> row(BmpRowBytes(bmp.width, bmp.bitCount));
+  PackRow(bmp, rowPixels, row);
+  return row;
+}
+
+std::vector<std::uint8_t> BuildBmp(const BmpSpec& bmp) {
+  Emitter out(Limit(bmp));
+  EmitHeaders(bmp, out);
   // Positive heights store the bottom row first.
+  const std::uint64_t rows = static_cast<std::uint64_t>(
+      std::llabs(static_cast<long long>(bmp.height)));
   const bool bottom_up = bmp.height > 0;
-  std::vector<std::uint8_t> row(row_bytes);
+  std::vector<std::uint8_t> row(BmpRowBytes(bmp.width, bmp.bitCount));
   for (std::uint64_t r = 0; r < rows && !out.Full(); ++r) {
-    PackRow(bmp, bottom_up ? rows - 1 - r : r, row);
+    PackRow(bmp, RowPixels(bmp, bottom_up ? rows - 1 - r : r), row);
     out.Append(row);
   }
   return out.Take();
@@ -208,9 +244,8 @@ std::vector<std::uint8_t> FilledPixels(int width, int height,
 void SetPixel(std::vector<std::uint8_t>& pixels, int width, int x, int y,
               std::uint8_t value) {
   if (x < 0 || y < 0 || x >= width) {
-    ADD_FAILURE() << "SetPixel(" << x << ", " << y << ") is outside a row of "
-                  << width << " pixels";
-    return;
+    throw std::out_of_range("SetPixel(" + std::to_string(x) + ", " + std::to_string(y) +
+                            ") is outside a row of " + std::to_string(width) + " pixels");
   }
   const std::size_t index =
       static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +

@@ -1,8 +1,14 @@
-// Builds BMP files byte by byte for tests, including deliberately broken ones.
+// Builds BMP files byte by byte for tests, examples and benchmarks, including
+// deliberately broken ones. A plain library (kiss_bmp_builder): it needs
+// neither GoogleTest nor the suite's own code.
 //
 // Every field that a reader has to validate can be set or overridden, so a test
 // can produce exactly the malformed file that shows a fault. The builder never
 // refuses a combination: whatever the fields say is what gets written.
+//
+// A whole file in memory comes from BuildBmp. A picture too large for that is
+// written as BuildBmpHeaders followed by PackBmpRow of each row, bottom row
+// first for a positive height.
 #ifndef KISS_TESTS_SUPPORT_BMP_BUILDER_H_
 #define KISS_TESTS_SUPPORT_BMP_BUILDER_H_
 
@@ -10,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kiss::testing {
@@ -62,6 +69,17 @@ struct BmpSpec {
 // Returns the complete file for `bmp`. Never fails.
 std::vector<std::uint8_t> BuildBmp(const BmpSpec& bmp);
 
+// Returns what comes before the pixel rows of the file for `bmp`: the file
+// header, the info header and the colour table (cut as truncateTo says).
+// `bmp.pixels` is not used. Never fails.
+std::vector<std::uint8_t> BuildBmpHeaders(const BmpSpec& bmp);
+
+// Returns one stored pixel row of BmpRowBytes(bmp.width, bmp.bitCount) bytes
+// made from `rowPixels`, the row's colour indexes left to right (missing ones
+// read as 0), packed and padded as BuildBmp does. `bmp.pixels` is not used.
+// Never fails.
+std::vector<std::uint8_t> PackBmpRow(const BmpSpec& bmp, std::span<const std::uint8_t> rowPixels);
+
 // Returns the colour written for colour-table entry `index` when no palette
 // entry was given: {index*7, index*13, index*29} mod 256, distinct for
 // indexes 0..255.
@@ -84,7 +102,8 @@ std::vector<std::uint8_t> FilledPixels(int width, int height,
 
 // Sets the pixel at column x, row y (counted from the top) in a top-row-first
 // pixel vector of the given width, growing the vector with zeros if needed.
-// Coordinates outside the row width fail the current test and change nothing.
+// Throws std::out_of_range, changing nothing, for coordinates outside the row
+// width (a test that does so fails).
 void SetPixel(std::vector<std::uint8_t>& pixels, int width, int x, int y,
               std::uint8_t value);
 

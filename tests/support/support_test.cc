@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,23 @@ TEST(BmpBuilderTest, TruncationKeepsClaimedSizesAndOverridesOnlyTouchFields) {
   EXPECT_EQ(Bytes(file.begin() + 58, file.end()), (Bytes{0x1D, 0x0D}));
 }
 
+// A picture written piece by piece, as a benchmark streams a large one, is
+// the file BuildBmp makes.
+TEST(BmpBuilderTest, HeadersAndRowsMakeTheWholeFile) {
+  for (const bool os2 : {false, true}) {
+    BmpSpec bmp = MakeBmp4(5, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    if (os2) bmp.header = BmpSpec::Header::kOs2_12;
+    bmp.paddingByte = 0xEE;
+    Bytes pieces = BuildBmpHeaders(bmp);
+    for (int row = 2; row >= 0; --row) {
+      const std::span<const std::uint8_t> pixels(bmp.pixels.data() + 5 * row, 5);
+      const Bytes packed = PackBmpRow(bmp, pixels);
+      pieces.insert(pieces.end(), packed.begin(), packed.end());
+    }
+    EXPECT_EQ(pieces, BuildBmp(bmp)) << (os2 ? "OS/2" : "Windows");
+  }
+}
+
 TEST(BmpBuilderTest, PixelHelpersAddressRowsFromTheTop) {
   std::vector<std::uint8_t> pixels = FilledPixels(3, 2, 9);
   SetPixel(pixels, 3, 2, 1, 4);
@@ -141,7 +160,7 @@ TEST(BmpBuilderTest, PixelHelpersAddressRowsFromTheTop) {
   std::vector<std::uint8_t> grown;
   SetPixel(grown, 3, 1, 1, 5);
   EXPECT_EQ(grown, (Bytes{0, 0, 0, 0, 5}));
-  EXPECT_NONFATAL_FAILURE(SetPixel(pixels, 3, 3, 0, 1), "outside a row");
+  EXPECT_THROW(SetPixel(pixels, 3, 3, 0, 1), std::out_of_range);
   EXPECT_EQ(pixels, (Bytes{9, 9, 9, 9, 9, 4}));
 }
 
