@@ -1,7 +1,8 @@
 # kiss_add_program(<program>
 #   LIBRARY <library>          the program's library, e.g. kiss_cellconv
 #   SOURCES <file>...          everything but main.cc, in the library
-#   [LINK <target>...]         what the library needs besides formats/ and common/
+#   [LINK <item>...]           what the library links besides formats/ and common/
+#                              (public unless a PRIVATE keyword comes first)
 #   [TESTS <file>...])         unit tests beside the sources, one test binary
 #
 # Each program folder is one static library that the program (main.cc alone)

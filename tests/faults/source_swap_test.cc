@@ -134,7 +134,7 @@ std::string RunZarnWithChange(const ScopedTempDir& dir, const std::string& trigg
     ScopedOutputCapture capture;
     const std::string name = DosName(dir, "pic");
     const std::vector<std::string_view> args = {name};
-    status = cellconv::RunProgram(args);
+    status = cellconv::Main(args);
     out = capture.text();
   }
   SetOpenHookForTesting(nullptr);
