@@ -22,7 +22,7 @@ struct ChildResult {
 
 // Runs RunProgramMain with `entry` in a forked child, with its address
 // space limited to `addressSpace` bytes when that is not 0.
-ChildResult RunInChild(ProgramEntry entry, rlim_t addressSpace) {
+[[maybe_unused]] ChildResult RunInChild(ProgramEntry entry, rlim_t addressSpace) {
   int errPipe[2];
   EXPECT_EQ(0, ::pipe(errPipe));
   std::fflush(stdout);
@@ -51,7 +51,7 @@ ChildResult RunInChild(ProgramEntry entry, rlim_t addressSpace) {
 }
 
 // Grows a list without bound: under a limit it ends in std::bad_alloc.
-int AllocateForEver(std::span<const std::string_view>) {
+[[maybe_unused]] int AllocateForEver(std::span<const std::string_view>) {
   std::vector<std::vector<char>> blocks;
   for (;;) blocks.emplace_back(std::size_t{1} << 20, 'x');
 }
