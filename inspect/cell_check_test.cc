@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/console.h"
 #include "common/host_file.h"
-#include "formats/cell.h"
-#include "formats/palette.h"
 #include "support/kiss_files.h"
 
 namespace kiss::inspect {
@@ -28,7 +28,7 @@ struct CellCase {
 TEST(CellCheckTest, ReportsMatchWholeText) {
   const std::string gs = "TYPE : KiSS/GS based\n";
   const std::string v224 = "TYPE : KiSS v2.24 based\n";
-  const auto palette = EncodePaletteHeader({});
+  const std::vector<std::uint8_t> palette = ::kiss::testing::GsPaletteHeader(12, 16, 1);
   const std::vector<CellCase> cases = {
       {"4-bit 100x50", GsCellHeader(4, 100, 50), 2532,
        gs + "  4 bit/pix.   cell size(100, 50 )    ofst(  0,  0 )\n\n"},
@@ -55,7 +55,7 @@ TEST(CellCheckTest, ReportsMatchWholeText) {
       {"cut short", GsCellHeader(4, 100, 50), 2500,
        gs + "  4 bit/pix.   cell size(100, 50 )    ofst(  0,  0 )"
             "\n    Abnormal file size ( real:2500  ideal:2532 )\n\n"},
-      {"a palette", {palette.begin(), palette.end()}, 64, " This file is not KiSS's CELL.\n"},
+      {"a palette", palette, 64, " This file is not KiSS's CELL.\n"},
       {"empty file", {}, 0,
        v224 + "  4 bit/pix.   cell size(  0,  0 )\n    Abnormal file size ( real:0  ideal:4 )\n\n"},
       {"short KiSS/GS header", {'K', 'i', 'S', 'S', 0x20, 8, 0, 0, 5, 0}, 10,
@@ -93,6 +93,54 @@ TEST(CellCheckTest, ShortFileAfterFullOneSeesOnlyItsOwnBytes) {
       "TYPE : KiSS/GS based\n  4 bit/pix.   cell size(  0,  0 )    ofst(  0,  0 )"
       "\n    Abnormal file size ( real:6  ideal:32 )\n\n",
       capture.text());
+}
+
+// A good cell cut at every length, read as tesh reads a file: what the
+// report says follows from how many of the header's bytes are left. The
+// cell is 3 x 2 at 4 bits, at offset (1, 0): 32 + 2 x 2 = 36 bytes.
+TEST(CellCheckTest, EveryCutOfAGoodCell) {
+  const std::vector<std::uint8_t> whole =
+      ::kiss::testing::Concat(GsCellHeader(4, 3, 2, 1, 0), {0x12, 0x30, 0x45, 0x60});
+  ASSERT_EQ(36u, whole.size());
+  const std::string gs = "TYPE : KiSS/GS based\n";
+  const std::string v224 = "TYPE : KiSS v2.24 based\n";
+  const auto size = [](std::size_t real, int ideal) {
+    return "\n    Abnormal file size ( real:" + std::to_string(real) + "  ideal:" +
+           std::to_string(ideal) + " )";
+  };
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    std::string expected;
+    if (length < 4) {
+      // Without the whole magic the bytes are a v2.24 header: 'K' 'i' is a
+      // width of 0x694B, 'S' a height of 0x53.
+      const int width = length == 0 ? 0 : length == 1 ? 0x4B : 0x694B;
+      const int height = length == 3 ? 0x53 : 0;
+      const int ideal = 4 + (width + 1) / 2 * height;
+      char line[64];
+      std::snprintf(line, sizeof line, "  4 bit/pix.   cell size(%3d,%3d )", width, height);
+      expected = v224 + line + (width > 640 ? "\n    Cell size over standerd." : "") +
+                 size(length, ideal) + "\n\n";
+    } else if (length == 4) {
+      expected = " This file is not KiSS's CELL.\n";
+    } else if (length == 5) {
+      expected = gs + "  0 bit/pix.   cell size(  0,  0 )    ofst(  0,  0 )\n    Abnormal data value." +
+                 size(length, 32) + "\n\n";
+    } else if (length < 9) {
+      expected = gs + "  4 bit/pix.   cell size(  0,  0 )    ofst(  0,  0 )" + size(length, 32) + "\n\n";
+    } else if (length < 11) {
+      expected = gs + "  4 bit/pix.   cell size(  3,  0 )    ofst(  0,  0 )" + size(length, 32) + "\n\n";
+    } else if (length < 13) {
+      expected = gs + "  4 bit/pix.   cell size(  3,  2 )    ofst(  0,  0 )" + size(length, 36) + "\n\n";
+    } else {
+      expected = gs + "  4 bit/pix.   cell size(  3,  2 )    ofst(  1,  0 )    load size(  4,  2 )" +
+                 (length < 36 ? size(length, 36) : "") + "\n\n";
+    }
+    auto file = File::FromMemory(std::span<const std::uint8_t>(whole.data(), length));
+    ASSERT_NE(file, nullptr);
+    ScopedOutputCapture capture;
+    CheckCellFile(*file, static_cast<std::int64_t>(length));
+    EXPECT_EQ(expected, capture.text()) << "cut to " << length;
+  }
 }
 
 }  // namespace

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/console.h"
 #include "common/host_file.h"
-#include "formats/cell.h"
-#include "formats/palette.h"
 #include "support/kiss_files.h"
 
 namespace kiss::inspect {
@@ -32,7 +31,7 @@ TEST(PaletteCheckTest, ReportsMatchWholeText) {
   const std::string gs = "TYPE : KiSS/GS based\n";
   const std::string unknown = "TYPE : UNKNOWN KiSS DATA\n";
   const std::string abnormal = "\n    Abnormal data value.";
-  const auto cell = EncodeCellHeader({});
+  const std::vector<std::uint8_t> cell = ::kiss::testing::GsCellHeader(4, 0, 0);
   const std::vector<PaletteCase> cases = {
       {"v2.24", Headerless(), 320,
        "TYPE : KiSS v2.24 based\n     4bit - 16color (  16/4096 )      10 sets\n\n"},
@@ -70,7 +69,7 @@ TEST(PaletteCheckTest, ReportsMatchWholeText) {
       {"widest header", GsPaletteHeader(24, 65535, 65535), 100,
        gs + "     8bit -65535color ( 65535/16M  )      65535 sets" + abnormal +
            "\n    Abnormal file size ( real:100  ideal:12884508707 )\n\n"},
-      {"a cell", {cell.begin(), cell.end()}, 36, " This file is not KiSS's PALLET.\n"},
+      {"a cell", cell, 36, " This file is not KiSS's PALLET.\n"},
   };
   for (const PaletteCase& c : cases) {
     EXPECT_EQ(c.expected, CheckPaletteFile(c.header, c.fileSize)) << c.label;
@@ -93,6 +92,45 @@ TEST(PaletteCheckTest, ShortKissFileAfterHeaderlessOneSeesOnlyItsOwnBytes) {
       "TYPE : KiSS/GS based\n     4bit -  0color (   0/4096 )       0 sets\n    Abnormal data value."
       "\n    Abnormal file size ( real:8  ideal:32 )\n\n",
       capture.text());
+}
+
+// A good palette cut at every length, read as tesh reads a file: what the
+// report says follows from how many of the header's bytes are left. The
+// palette is one set of 16 colours of 12 bits: 32 + 16 x 2 = 64 bytes.
+TEST(PaletteCheckTest, EveryCutOfAGoodPalette) {
+  std::vector<std::uint8_t> whole = GsPaletteHeader(12, 16, 1);
+  whole.resize(64, 0x0A);
+  const std::string gs = "TYPE : KiSS/GS based\n";
+  const std::string abnormal = "\n    Abnormal data value.";
+  const auto size = [](std::size_t real, int ideal) {
+    return "\n    Abnormal file size ( real:" + std::to_string(real) + "  ideal:" +
+           std::to_string(ideal) + " )";
+  };
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    std::string expected;
+    if (length < 4) {
+      // Without the whole magic the file is headerless: fewer than 32
+      // bytes hold no set.
+      expected = "TYPE : UNKNOWN KiSS DATA\n     4bit - 16color (  16/4096 )       0 sets" +
+                 (length > 0 ? size(length, 0) : "") + "\n\n";
+    } else if (length == 4) {
+      expected = " This file is not KiSS's PALLET.\n";
+    } else if (length == 5) {
+      expected = gs + "     0bit -  0color (   0/16M  )       0 sets" + abnormal + size(length, 32) + "\n\n";
+    } else if (length < 9) {
+      expected = gs + "     4bit -  0color (   0/4096 )       0 sets" + abnormal + size(length, 32) + "\n\n";
+    } else if (length < 11) {
+      expected = gs + "     4bit - 16color (  16/4096 )       0 sets" + size(length, 32) + "\n\n";
+    } else {
+      expected = gs + "     4bit - 16color (  16/4096 )       1 sets" +
+                 (length < 64 ? size(length, 64) : "") + "\n\n";
+    }
+    auto file = File::FromMemory(std::span<const std::uint8_t>(whole.data(), length));
+    ASSERT_NE(file, nullptr);
+    ScopedOutputCapture capture;
+    CheckPaletteFile(*file, static_cast<std::int64_t>(length));
+    EXPECT_EQ(expected, capture.text()) << "cut to " << length;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,35 @@
 #include "support/kiss_files.h"
 
-#include "formats/cell.h"
-#include "formats/palette.h"
-
 namespace kiss::testing {
+namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Written out here, not taken from the formats library, so that a fault in
+// its encoders cannot hide in what the tests expect.
+void PutU16(Bytes& bytes, std::size_t at, int value) {
+  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+Bytes KissHeader(std::uint8_t mark, int depth) {
+  Bytes bytes(32, 0);
+  bytes[0] = 'K';
+  bytes[1] = 'i';
+  bytes[2] = 'S';
+  bytes[3] = 'S';
+  bytes[4] = mark;
+  bytes[5] = static_cast<std::uint8_t>(depth);
+  return bytes;
+}
+
+// Bytes of one pixel row: two pixels a byte at 4 bits, else one.
+std::size_t RowBytes(int width, int bitsPerPixel) {
+  const std::size_t w = static_cast<std::uint16_t>(width);
+  return static_cast<std::uint8_t>(bitsPerPixel) == 4 ? (w + 1) / 2 : w;
+}
+
+}  // namespace
 
 Bytes Concat(Bytes front, const Bytes& back) {
   front.insert(front.end(), back.begin(), back.end());
@@ -13,46 +37,40 @@ Bytes Concat(Bytes front, const Bytes& back) {
 }
 
 Bytes GsCellHeader(int bitsPerPixel, int width, int height, int offsetX, int offsetY) {
-  CellHeader header;
-  header.bitsPerPixel = static_cast<std::uint8_t>(bitsPerPixel);
-  header.width = static_cast<std::uint16_t>(width);
-  header.height = static_cast<std::uint16_t>(height);
-  header.offsetX = static_cast<std::int16_t>(offsetX);
-  header.offsetY = static_cast<std::int16_t>(offsetY);
-  const auto bytes = EncodeCellHeader(header);
-  return Bytes(bytes.begin(), bytes.end());
+  Bytes bytes = KissHeader(0x20, bitsPerPixel);
+  PutU16(bytes, 8, width);
+  PutU16(bytes, 10, height);
+  PutU16(bytes, 12, offsetX);
+  PutU16(bytes, 14, offsetY);
+  return bytes;
 }
 
 Bytes V224CellHeader(int width, int height) {
-  const auto bytes =
-      EncodeCellHeaderV224({static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)});
-  return Bytes(bytes.begin(), bytes.end());
+  Bytes bytes(4, 0);
+  PutU16(bytes, 0, width);
+  PutU16(bytes, 2, height);
+  return bytes;
 }
 
 Bytes GsCellFile(int bitsPerPixel, int width, int height, int offsetX, int offsetY, std::size_t extra) {
   Bytes bytes = GsCellHeader(bitsPerPixel, width, height, offsetX, offsetY);
-  const std::size_t pixelBytes = std::size_t{CellRowBytes(static_cast<std::uint16_t>(width),
-                                                          static_cast<std::uint8_t>(bitsPerPixel))} *
-                                 static_cast<std::uint16_t>(height);
+  const std::size_t pixelBytes = RowBytes(width, bitsPerPixel) * static_cast<std::uint16_t>(height);
   bytes.resize(bytes.size() + pixelBytes + extra, 0x12);
   return bytes;
 }
 
 Bytes V224CellFile(int width, int height) {
   Bytes bytes = V224CellHeader(width, height);
-  const std::size_t pixelBytes =
-      std::size_t{CellRowBytes(static_cast<std::uint16_t>(width), 4)} * static_cast<std::uint16_t>(height);
+  const std::size_t pixelBytes = RowBytes(width, 4) * static_cast<std::uint16_t>(height);
   bytes.resize(bytes.size() + pixelBytes, 0x34);
   return bytes;
 }
 
 Bytes GsPaletteHeader(int bitsPerColor, int colorsPerSet, int setCount) {
-  PaletteHeader header;
-  header.bitsPerColor = static_cast<std::uint8_t>(bitsPerColor);
-  header.colorsPerSet = static_cast<std::uint16_t>(colorsPerSet);
-  header.setCount = static_cast<std::uint16_t>(setCount);
-  const auto bytes = EncodePaletteHeader(header);
-  return Bytes(bytes.begin(), bytes.end());
+  Bytes bytes = KissHeader(0x10, bitsPerColor);
+  PutU16(bytes, 8, colorsPerSet);
+  PutU16(bytes, 10, setCount);
+  return bytes;
 }
 
 Bytes GsPaletteFile(int bitsPerColor, int colorsPerSet, int setCount) {

@@ -1,5 +1,6 @@
-// Cell and palette file bytes for tests: headers through the formats
-// library's own encoders, and whole files whose size matches (or, on
+// Cell and palette file bytes for tests, written out byte by byte from the
+// layouts (never through the formats library's encoders or size rules, which
+// the tests check): headers, and whole files whose size matches (or, on
 // request, exceeds) what their header implies.
 #ifndef KISS_TESTS_SUPPORT_KISS_FILES_H_
 #define KISS_TESTS_SUPPORT_KISS_FILES_H_

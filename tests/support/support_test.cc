@@ -13,6 +13,7 @@
 
 #include "support/bmp_builder.h"
 #include "support/bmp_corpus.h"
+#include "support/kiss_files.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
 
@@ -162,6 +163,22 @@ TEST(BmpBuilderTest, PixelHelpersAddressRowsFromTheTop) {
   EXPECT_EQ(grown, (Bytes{0, 0, 0, 0, 5}));
   EXPECT_THROW(SetPixel(pixels, 3, 3, 0, 1), std::out_of_range);
   EXPECT_EQ(pixels, (Bytes{9, 9, 9, 9, 9, 4}));
+}
+
+TEST(KissFilesTest, HeadersAndSizesByteForByte) {
+  EXPECT_EQ(GsCellHeader(8, 0x0102, 0x0304, -2, 5),
+            (Bytes{'K', 'i', 'S', 'S', 0x20, 8, 0, 0, 0x02, 0x01, 0x04, 0x03, 0xFE, 0xFF, 5, 0,
+                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(V224CellHeader(641, 2), (Bytes{0x81, 0x02, 2, 0}));
+  EXPECT_EQ(GsPaletteHeader(24, 256, 10),
+            (Bytes{'K', 'i', 'S', 'S', 0x10, 24, 0, 0, 0x00, 0x01, 10, 0, 0, 0, 0, 0,
+                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  // Rows of (width + 1) / 2 bytes at 4 bits, width bytes at 8.
+  EXPECT_EQ(GsCellFile(4, 3, 2).size(), 32u + 2 * 2);
+  EXPECT_EQ(GsCellFile(8, 3, 2, 0, 0, 5).size(), 32u + 3 * 2 + 5);
+  EXPECT_EQ(V224CellFile(5, 3).size(), 4u + 3 * 3);
+  EXPECT_EQ(GsPaletteFile(12, 16, 3).size(), 32u + 3 * 16 * 2);
+  EXPECT_EQ(GsPaletteFile(24, 256, 1).size(), 32u + 256 * 3);
 }
 
 class CorpusTableTest : public CorpusFolderTest {};
