@@ -7,33 +7,17 @@
 
 #include "formats/cell.h"
 #include "formats/palette.h"
+#include "support/bmp_builder.h"
 
 namespace kiss::bench {
 namespace {
 
 constexpr int kMaxBoxSide = 1280;
-constexpr std::uint32_t kFileHeaderBytes = 14;
-constexpr std::uint32_t kInfoHeaderBytes = 40;
-constexpr std::uint32_t kPixelsPerMetre = 2835;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-void PutU16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  PutU16(out, value & 0xFFFFu);
-  PutU16(out, value >> 16);
-}
-
-std::size_t RowBytes(const Picture& picture) {
-  const std::size_t bits = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.bitCount);
-  return (bits + 31) / 32 * 4;
-}
 
 // Writes `bytes` to a new file; false when any of it did not reach the disk
 // cache.
@@ -98,69 +82,34 @@ std::vector<std::uint8_t> PaletteRgb(int bitCount) {
 }
 
 bool WritePicture(const std::string& path, const Picture& picture) {
-  const std::size_t rowBytes = RowBytes(picture);
-  const std::uint32_t entries = 1u << picture.bitCount;
-  const std::uint32_t pixelOffset = kFileHeaderBytes + kInfoHeaderBytes + entries * 4;
-  const std::uint64_t imageBytes = static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(picture.height);
-
-  std::vector<std::uint8_t> head;
-  head.push_back('B');
-  head.push_back('M');
-  PutU32(head, static_cast<std::uint32_t>(pixelOffset + imageBytes));
-  PutU32(head, 0);  // two reserved words
-  PutU32(head, pixelOffset);
-  PutU32(head, kInfoHeaderBytes);
-  PutU32(head, static_cast<std::uint32_t>(picture.width));
-  PutU32(head, static_cast<std::uint32_t>(picture.height));
-  PutU16(head, 1);
-  PutU16(head, static_cast<std::uint32_t>(picture.bitCount));
-  PutU32(head, 0);  // no compression
-  PutU32(head, static_cast<std::uint32_t>(imageBytes));
-  PutU32(head, kPixelsPerMetre);
-  PutU32(head, kPixelsPerMetre);
-  PutU32(head, 0);  // colours used: the full table
-  PutU32(head, 0);
+  kiss::testing::BmpSpec spec = picture.bitCount == 8 ? kiss::testing::MakeBmp8(picture.width, picture.height, {})
+                                                      : kiss::testing::MakeBmp4(picture.width, picture.height, {});
   const std::vector<std::uint8_t> rgb = PaletteRgb(picture.bitCount);
-  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    head.push_back(rgb[i + 2]);
-    head.push_back(rgb[i + 1]);
-    head.push_back(rgb[i]);
-    head.push_back(0);
-  }
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) spec.palette.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
 
   FilePtr file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
+  const std::vector<std::uint8_t> head = kiss::testing::BuildBmpHeaders(spec);
   if (std::fwrite(head.data(), 1, head.size(), file.get()) != head.size()) return false;
 
+  // One row in memory at a time, so that pictures of any size can be made.
+  // Rows outside the box are all background and packed once.
   const Box box = BoxFor(picture);
-  std::vector<std::uint8_t> row(rowBytes);
-  std::vector<std::uint8_t> backgroundRow(rowBytes, 0);
-  for (int x = 0; x < picture.width; ++x) {
-    if (picture.bitCount == 8) {
-      backgroundRow[static_cast<std::size_t>(x)] = picture.background;
-    } else {
-      backgroundRow[static_cast<std::size_t>(x / 2)] |=
-          static_cast<std::uint8_t>((x & 1) ? picture.background : picture.background << 4);
-    }
-  }
+  const std::vector<std::uint8_t> backgroundPixels(static_cast<std::size_t>(picture.width), picture.background);
+  const std::vector<std::uint8_t> backgroundRow = kiss::testing::PackBmpRow(spec, backgroundPixels);
+  std::vector<std::uint8_t> pixels(backgroundPixels);
   // Rows bottom-up: the first stored row is the bottom row of the picture.
   for (int y = picture.height - 1; y >= 0; --y) {
+    std::vector<std::uint8_t> boxRow;
     const std::vector<std::uint8_t>* out = &backgroundRow;
     if (y >= box.top && y < box.top + box.height) {
-      row = backgroundRow;
       for (int x = box.left; x < box.left + box.width; ++x) {
-        const std::uint8_t value = PixelAt(picture, box, x, y);
-        if (picture.bitCount == 8) {
-          row[static_cast<std::size_t>(x)] = value;
-        } else {
-          std::uint8_t& byte = row[static_cast<std::size_t>(x / 2)];
-          byte = (x & 1) ? static_cast<std::uint8_t>((byte & 0xF0) | value)
-                         : static_cast<std::uint8_t>((byte & 0x0F) | (value << 4));
-        }
+        pixels[static_cast<std::size_t>(x)] = PixelAt(picture, box, x, y);
       }
-      out = &row;
+      boxRow = kiss::testing::PackBmpRow(spec, pixels);
+      out = &boxRow;
     }
-    if (std::fwrite(out->data(), 1, rowBytes, file.get()) != rowBytes) return false;
+    if (std::fwrite(out->data(), 1, out->size(), file.get()) != out->size()) return false;
   }
   return std::fclose(file.release()) == 0;
 }

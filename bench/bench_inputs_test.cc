@@ -16,8 +16,8 @@ namespace {
 using kiss::testing::ReadFile;
 using kiss::testing::ScopedTempDir;
 
-// The streamed picture must be byte for byte the BMP that the test builder
-// makes from the same pixels, so the converter sees an ordinary file.
+// The picture written row by row, bottom row first, must be byte for byte
+// the BMP that the builder makes whole from the same pixels.
 TEST(WritePictureTest, MatchesTheTestBuilder) {
   const struct {
     int width, height, bitCount, background;
