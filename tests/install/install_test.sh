@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix with `cmake --install` and checks
-# what a user gets there: the three programs, which must run from the prefix
-# (usage texts, one palette, one cell, one report), and their manual pages.
+# what a user gets there: the four programs, which must run from the prefix
+# (usage texts, one palette, one cell, one report, one PNG), and their manual
+# pages.
 #
 # Arguments: CMAKE BUILD_DIR SOURCE_DIR BINDIR MANDIR MAKE_EXAMPLES
 # Every program run has a timeout, its standard output is compared byte for
@@ -76,11 +77,11 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1
   exit 1
 fi
 
-for program in zarn quim tesh; do
+for program in zarn quim tesh celtopng; do
   [ -x "$prefix/$bindir/$program" ] || fail "$program is not installed in $bindir"
 done
 [ -e "$prefix/$bindir/make_examples" ] && fail "make_examples must not be installed"
-for page in zarn.1 quim.1 tesh.1; do
+for page in zarn.1 quim.1 tesh.1 celtopng.1; do
   installed="$prefix/$mandir/man1/$page"
   if [ ! -f "$installed" ]; then
     fail "$page is not installed in $mandir/man1"
@@ -153,6 +154,14 @@ printf '[ DOLL    .KCF ]     TYPE : KiSS/GS based\n     %1dbit -%3dcolor ( %3d/%
   4 16 16 4096 1 >"$scratch/expected/tesh-palette"
 run tesh-palette 0 "$scratch/expected/tesh-palette" "$tesh" '*.kcf'
 expect_files "${pictures[@]}" DOLL.KCF body.CEL
+
+# celtopng draws the cell through the palette beside it, silently.
+: >"$scratch/expected/celtopng-body"
+run celtopng-body 0 "$scratch/expected/celtopng-body" "$prefix/$bindir/celtopng" doll.kcf BODY.cel
+expect_files "${pictures[@]}" DOLL.KCF body.CEL body.png
+if [ "$(head -c 8 "$work/body.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" != 89504e470d0a1a0a ]; then
+  fail "body.png is not a PNG"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
