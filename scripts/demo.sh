@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The suite's main job, shown on the example doll: builds the three programs,
+# The suite's main job, shown on the example doll: builds the four programs,
 # draws the example pictures into a scratch directory and takes them through
 # the suite the way a user would:
 #   1. quim /TC on the doll's 16-colour pictures (answers piped in), which
 #      writes DOLL.KCF and reports the /Cn option to give zarn;
-#   2. zarn /Cn on every picture, one cell each;
-#   3. quim /TC and zarn /Cn on the 256-colour ribbon, with its own palette;
-#   4. tesh *.CEL and tesh *.KCF, which must report no warning.
+#   2. zarn /Cn /F on every picture, one cell each, keeping its place;
+#   3. quim /TC and zarn /Cn /F on the 256-colour ribbon, with its own palette;
+#   4. tesh *.CEL and tesh *.KCF, which must report no warning;
+#   5. celtopng: the whole doll, every cell at its offset through its
+#      palette, on the terminal and into a PNG that stays in the build
+#      directory (demo-doll.png), whose place it gives.
 # Needs no standard input. Exits non-zero as soon as a step fails.
 # KISS_BUILD_DIR chooses the build directory (default build/); KISS_DEMO_KEEP=1
 # keeps the scratch directory for a look at the files afterwards.
@@ -19,13 +22,14 @@ scripts/setup.sh
 build=${KISS_BUILD_DIR:-build}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKISS_WERROR=ON
-cmake --build "$build" -j"$(nproc)" --target zarn quim tesh make_examples
+cmake --build "$build" -j"$(nproc)" --target zarn quim tesh celtopng make_examples
 
 zarn="$build/cellconv/zarn"
 quim="$build/palconv/quim"
 tesh="$build/inspect/tesh"
+celtopng="$build/preview/celtopng"
 make_examples="$build/examples/make_examples"
-for program in "$zarn" "$quim" "$tesh" "$make_examples"; do
+for program in "$zarn" "$quim" "$tesh" "$celtopng" "$make_examples"; do
   [ -x "$program" ] || { echo "demo: $program was not built" >&2; exit 1; }
 done
 
@@ -99,8 +103,8 @@ doll_index=$quim_index
 echo "quim says: give zarn /C$doll_index"
 
 for picture in "${doll[@]}"; do
-  heading "zarn /C$doll_index $picture"
-  run_step "logs/zarn-$picture.log" "$zarn" "/C$doll_index" "$picture"
+  heading "zarn /C$doll_index /F $picture"
+  run_step "logs/zarn-$picture.log" "$zarn" "/C$doll_index" /F "$picture"
 done
 
 heading "quim /TC: a palette of its own for the 256-colour ribbon (answers: ribbon, ribbon, empty line)"
@@ -108,8 +112,8 @@ run_quim logs/quim-ribbon.log ribbon ribbon ""
 ribbon_index=$quim_index
 echo "quim says: give zarn /C$ribbon_index"
 
-heading "zarn /C$ribbon_index ribbon"
-run_step logs/zarn-ribbon.log "$zarn" "/C$ribbon_index" ribbon
+heading "zarn /C$ribbon_index /F ribbon"
+run_step logs/zarn-ribbon.log "$zarn" "/C$ribbon_index" /F ribbon
 
 heading "tesh *.CEL"
 run_step logs/tesh-cells.log "$tesh" '*.CEL'
@@ -135,4 +139,19 @@ fi
 heading "Files made"
 ls -l -- *.bmp *.KCF *.CEL
 echo
+
+# The doll as a picture: every cell at the offset /F gave it, each through
+# the palette before it, the ribbon last.
+drawing=(DOLL.KCF "${doll[@]/%/.CEL}" RIBBON.KCF ribbon.CEL)
+heading "celtopng -t ${drawing[*]}"
+run_step logs/celtopng-terminal.log "$celtopng" -t "${drawing[@]}"
+png="$build/demo-doll.png"
+heading "celtopng -z 2 -o $png ${drawing[*]}"
+run_step logs/celtopng.log "$celtopng" -z 2 -o "$png" "${drawing[@]}"
+[ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || {
+  echo "demo: $png is not a PNG" >&2
+  exit 1
+}
+
 echo "Demo complete: 2 palettes and $((${#doll[@]} + 1)) cells, checked by tesh without a warning."
+echo "The doll, drawn by celtopng at twice its size: $png"
