@@ -12,8 +12,6 @@
 namespace kiss {
 namespace {
 
-constexpr int kEndOfInput = -1;
-
 // What the signal handlers need to switch the terminal between the saved
 // settings and the question's mode. Set while the handlers are installed.
 struct termios savedTerminal;
@@ -154,23 +152,6 @@ int ConsoleInput::ReadByte() {
   }
 }
 
-bool ConsoleInput::ReadLine(std::string& line) {
-  FlushOutput();
-  line.clear();
-  bool readAny = false;
-  bool textEnded = false;
-  for (;;) {
-    const int byte = ReadByte();
-    if (byte == kEndOfInput) break;
-    readAny = true;
-    if (byte == '\n') break;
-    if (byte == '\r') continue;
-    if (byte == 0) textEnded = true;
-    if (!textEnded && line.size() < kLineLimit) line += static_cast<char>(byte);
-  }
-  return readAny;
-}
-
 int ConsoleInput::AskYesNo() {
   FlushOutput();
   return ::isatty(fd_) ? AskTerminal() : AskStream();
@@ -192,26 +173,9 @@ int ConsoleInput::AskTerminal() {
   }
 }
 
-int ConsoleInput::AskStream() {
-  for (;;) {
-    const int byte = ReadByte();
-    if (byte == kEndOfInput) return kAnswerNo;
-    const char key = FoldedLetter(static_cast<char>(byte));
-    if (key != 'y' && key != 'n') continue;
-    // The answer was typed as a line; the rest of it is not the next line.
-    for (int rest = ReadByte(); rest != kEndOfInput && rest != '\n'; rest = ReadByte()) {
-    }
-    return key == 'y' ? kAnswerYes : kAnswerNo;
-  }
-}
-
 ConsoleInput& StandardInput() {
   static ConsoleInput input(STDIN_FILENO);
   return input;
 }
-
-bool ReadLine(std::string& line) { return StandardInput().ReadLine(line); }
-
-int AskYesNo() { return StandardInput().AskYesNo(); }
 
 }  // namespace kiss

@@ -53,6 +53,8 @@ class ConsoleInput {
   int AskYesNo();
 
  private:
+  static constexpr int kEndOfInput = -1;
+
   // The next input byte (0 to 255), or -1 at the end of the input or on a
   // read error. A later call tries the descriptor again.
   int ReadByte();

@@ -2,7 +2,12 @@
 #include "common/console_input.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -15,13 +20,23 @@ class PipeInput {
  public:
   explicit PipeInput(const std::string& data) {
     int fds[2];
+#ifdef _WIN32
+    EXPECT_EQ(::_pipe(fds, 65536, _O_BINARY), 0);
+    EXPECT_EQ(::_write(fds[1], data.data(), static_cast<unsigned>(data.size())), static_cast<int>(data.size()));
+    ::_close(fds[1]);
+#else
     EXPECT_EQ(::pipe(fds), 0);
     EXPECT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
     ::close(fds[1]);
+#endif
     fd_ = fds[0];
     input_ = std::make_unique<ConsoleInput>(fd_);
   }
+#ifdef _WIN32
+  ~PipeInput() { ::_close(fd_); }
+#else
   ~PipeInput() { ::close(fd_); }
+#endif
   ConsoleInput& operator*() { return *input_; }
   ConsoleInput* operator->() { return input_.get(); }
 

@@ -27,7 +27,9 @@ int RunProgramMain(const char* programName, int argc, char** argv, ProgramEntry 
   reportingName = programName;
   // A write past the file-size limit then fails with EFBIG, as a full disk
   // fails, and the program's own error paths report it and clean up.
+#ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
   SetOutputFailureHandler(ReportOutputFailure);
   int status = kStatusFailed;
   try {

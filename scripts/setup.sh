@@ -35,6 +35,15 @@ if [ "$bench" = 1 ]; then
   [ -x /usr/bin/convert ] || need+=(imagemagick)
 fi
 
+if [ "${KISS_NEED_WINDOWS:-0}" = 1 ]; then
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || need+=(mingw-w64)
+  [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || need+=(libz-mingw-w64-dev)
+  command -v wine >/dev/null 2>&1 || need+=(wine)
+  command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+  [ -d /usr/src/googletest ] || need+=(googletest)
+  command -v groff >/dev/null 2>&1 || need+=(groff-base)
+fi
+
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   sudo_cmd=()

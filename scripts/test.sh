@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the suite with warnings as errors and runs every test: first in the
 # normal build, then in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for a short, fixed time.
+# UndefinedBehaviorSanitizer, then each fuzz target for a short, fixed time,
+# then the Windows build, its tests run under wine (scripts/windows.sh).
 #   KISS_SKIP_SANITIZE=1  leave out the sanitizer build
 #   KISS_SKIP_FUZZ=1      leave out the fuzz runs
 #   KISS_FUZZ_SECONDS=N   seconds per fuzz target (default 30)
+#   KISS_SKIP_WINDOWS=1   leave out the Windows build and its tests under wine
+#                         (for quick local runs; CI never sets it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,4 +39,8 @@ fi
 if [ "${KISS_SKIP_FUZZ:-0}" != 1 ]; then
   echo "=== fuzzing"
   scripts/fuzz.sh "${KISS_FUZZ_SECONDS:-30}"
+fi
+
+if [ "${KISS_SKIP_WINDOWS:-0}" != 1 ]; then
+  scripts/windows.sh
 fi

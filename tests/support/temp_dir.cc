@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <process.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,8 +19,31 @@
 
 namespace kiss::testing {
 
+#ifdef _WIN32
+// Windows has no mkdtemp: names are tried until one is new. The system's
+// temporary folder is the base, as TMPDIR would name a Unix path.
+char* mkdtemp(char* pattern) {
+  const std::size_t length = std::strlen(pattern);
+  if (length < 6) return nullptr;
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::snprintf(pattern + length - 6, 7, "%06u",
+                  (static_cast<unsigned>(_getpid()) * 7919u + counter++) % 1000000u);
+    if (_mkdir(pattern) == 0) return pattern;
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+#endif
+
 ScopedTempDir::ScopedTempDir() {
+#ifdef _WIN32
+  std::error_code noTemp;
+  const std::string systemTemp = std::filesystem::temp_directory_path(noTemp).string();
+  const char* base = systemTemp.c_str();
+#else
   const char* base = std::getenv("TMPDIR");
+#endif
   std::string pattern = (base != nullptr && *base != '\0') ? base : "/tmp";
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
   pattern += "/kiss-test-XXXXXX";

@@ -1,0 +1,126 @@
+// The Windows host layer's files: names go to the file system as typed, with
+// drive letters, either separator and its own case-insensitive lookup.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/host_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace kiss {
+namespace {
+
+using kiss::testing::ListDir;
+using kiss::testing::ReadTextFile;
+using kiss::testing::ScopedTempDir;
+using kiss::testing::WriteFile;
+
+std::string ReadAll(File& file) {
+  std::string text;
+  for (int byte = file.ReadByte(); byte != File::kEndOfFile; byte = file.ReadByte()) text += static_cast<char>(byte);
+  return text;
+}
+
+TEST(Win32FileTest, OpensByDriveLetterEitherSeparatorAndAnyCase) {
+  ScopedTempDir dir;
+  ASSERT_EQ(':', dir.path().at(1)) << dir.path();
+  std::filesystem::create_directory(dir / "Kiss");
+  WriteFile(dir / "Kiss/Doll.bmp", "pixels");
+  std::string upper = dir.path() + "\\KISS/DOLL.BMP";
+  auto file = File::Open(upper, File::Mode::kRead);
+  ASSERT_NE(nullptr, file) << upper;
+  EXPECT_EQ("pixels", ReadAll(*file));
+  EXPECT_EQ(upper, ResolveHostPath(upper));
+}
+
+TEST(Win32FileTest, RefusesDirectoriesAndDevices) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory(dir / "adir");
+  EXPECT_EQ(nullptr, File::Open(dir / "adir", File::Mode::kRead));
+  EXPECT_EQ(nullptr, File::Open(dir / "adir", File::Mode::kCreate));
+  EXPECT_EQ(nullptr, File::Open("NUL", File::Mode::kRead));
+  EXPECT_EQ(nullptr, File::Open("NUL", File::Mode::kCreate));
+  EXPECT_EQ(nullptr, File::Open(dir / "missing", File::Mode::kRead));
+}
+
+TEST(Win32FileTest, CreateReplacesAFileWhoseNameDiffersOnlyInCase) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.cel", "old");
+  auto file = File::Open(dir / "DOLL.CEL", File::Mode::kCreate);
+  ASSERT_NE(nullptr, file);
+  ASSERT_TRUE(file->Write("new", 3));
+  ASSERT_TRUE(file->Close());
+  EXPECT_EQ((std::vector<std::string>{"doll.cel"}), ListDir(dir.path()));
+  EXPECT_EQ("new", ReadTextFile(dir / "doll.cel"));
+}
+
+TEST(Win32FileTest, BytesAreWrittenAndReadUntranslated) {
+  ScopedTempDir dir;
+  auto file = File::Open(dir / "store.tmp", File::Mode::kCreateReadWrite);
+  ASSERT_NE(nullptr, file);
+  ASSERT_TRUE(file->Write("a\nb\r\n\x1a" "c", 7));
+  ASSERT_TRUE(file->Seek(1));
+  EXPECT_EQ("\nb\r\n\x1a" "c", ReadAll(*file));
+  ASSERT_TRUE(file->Seek(100));
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(RemoveFile(dir / "STORE.TMP"));
+  EXPECT_FALSE(RemoveFile(dir / "store.tmp"));
+}
+
+TEST(Win32FileTest, MemoryStreamReadsExactlyItsBytes) {
+  const std::uint8_t bytes[] = {'\r', '\n', 0x1a, 3};
+  auto file = File::FromMemory(bytes);
+  ASSERT_NE(nullptr, file);
+  EXPECT_EQ(std::string("\r\n\x1a\x03"), ReadAll(*file));
+  ASSERT_TRUE(file->Seek(1000));
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  ASSERT_TRUE(file->Seek(3));
+  EXPECT_EQ(3, file->ReadByte());
+  EXPECT_FALSE(file->WriteByte(1));
+  auto empty = File::FromMemory({});
+  ASSERT_NE(nullptr, empty);
+  EXPECT_EQ(File::kEndOfFile, empty->ReadByte());
+}
+
+TEST(Win32FileTest, ReplaceWritesAHiddenFileThatTakesTheNameOnlyWhenWhole) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.kcf", "old palette");
+  {
+    auto file = File::Open(dir / "DOLL.KCF", File::Mode::kReplace);
+    ASSERT_NE(nullptr, file);
+    ASSERT_TRUE(file->Write("new", 3));
+    const std::vector<std::string> names = ListDir(dir.path());
+    ASSERT_EQ(2u, names.size());
+    const std::string temporary = names[0] == "doll.kcf" ? names[1] : names[0];
+    EXPECT_EQ(0u, temporary.rfind(".DOLL.KCF.", 0)) << temporary;
+    const DWORD attributes = ::GetFileAttributesA((dir / temporary).c_str());
+    EXPECT_NE(0u, attributes & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ("old palette", ReadTextFile(dir / "doll.kcf"));
+    // Abandoned without Close(): the old file stays.
+  }
+  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
+  EXPECT_EQ("old palette", ReadTextFile(dir / "doll.kcf"));
+
+  auto file = File::Open(dir / "doll.kcf", File::Mode::kReplace);
+  ASSERT_NE(nullptr, file);
+  ASSERT_TRUE(file->Write("new", 3));
+  ASSERT_TRUE(file->Close());
+  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
+  EXPECT_EQ("new", ReadTextFile(dir / "doll.kcf"));
+  EXPECT_EQ(0u, ::GetFileAttributesA((dir / "doll.kcf").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+TEST(Win32FileTest, ReplaceRefusesADirectory) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory(dir / "taken.kcf");
+  EXPECT_EQ(nullptr, File::Open(dir / "taken.kcf", File::Mode::kReplace));
+  EXPECT_EQ((std::vector<std::string>{"taken.kcf"}), ListDir(dir.path()));
+}
+
+}  // namespace
+}  // namespace kiss
