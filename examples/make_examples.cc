@@ -19,8 +19,8 @@
 // is drawn where it sits on the body, so the boxes that the cell converter
 // crops also tell where the clothes go.
 //
-// All shapes are drawn here in code; the files are written with the test
-// support's BMP builder, the one BMP writer of the project.
+// All shapes are drawn here in code; the files are written with the BMP
+// builder (kiss_bmp_builder), the one BMP writer of the project.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
