@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "common/file_names.h"
@@ -119,11 +120,8 @@ std::string FindHostPath(const std::string& path) {
   return LookUpComponents(components, absolute, false);
 }
 
-File::File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory)
-    : stream_(stream), memory_(std::move(memory)) {}
-
 File::~File() {
-  if (!closed_ && stream_ != nullptr) std::fclose(stream_);
+  if (!closed_ && fd_ >= 0) ::close(fd_);
   if (!closed_ && !temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
 }
 
@@ -181,12 +179,12 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& path) {
       if (existing >= 0) ::close(existing);
       return nullptr;
     }
-    return FromDescriptor(existing, "wb", Mode::kCreate);
+    return FromDescriptor(existing, Mode::kCreate);
   }
   if (existing >= 0) ::close(existing);
   std::unique_ptr<File> file;
   if (::fchmod(fd, mode) == 0) {
-    file = FromDescriptor(fd, "wb", Mode::kReplace);
+    file = FromDescriptor(fd, Mode::kReplace);
   } else {
     ::close(fd);
   }
@@ -221,25 +219,21 @@ std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
 std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
   if (mode == Mode::kReplace) return OpenReplacement(path);
   int flags = O_RDONLY;
-  const char* streamMode = "rb";
   if (mode == Mode::kCreate) {
     flags = O_WRONLY | O_CREAT | O_TRUNC;
-    streamMode = "wb";
   } else if (mode == Mode::kCreateReadWrite) {
     flags = O_RDWR | O_CREAT | O_TRUNC;
-    streamMode = "w+b";
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  return FromRegularFile(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666), streamMode,
-                         mode);
+  return FromRegularFile(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666), mode);
 }
 
 std::unique_ptr<File> File::OpenInDirectory(int directoryFd, const std::string& name) {
   return FromRegularFile(::openat(directoryFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC),
-                         "rb", Mode::kRead);
+                         Mode::kRead);
 }
 
-std::unique_ptr<File> File::FromRegularFile(int fd, const char* streamMode, Mode mode) {
+std::unique_ptr<File> File::FromRegularFile(int fd, Mode mode) {
   if (fd < 0) return nullptr;
   // What was opened may not be what the name held when it was looked at.
   struct stat info;
@@ -248,88 +242,202 @@ std::unique_ptr<File> File::FromRegularFile(int fd, const char* streamMode, Mode
     return nullptr;
   }
   // O_NONBLOCK means nothing to a regular file, so it can stay.
-  return FromDescriptor(fd, streamMode, mode);
+  return FromDescriptor(fd, mode);
 }
 
 std::unique_ptr<File> File::OpenStandardOutput() {
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return nullptr;
-  return FromDescriptor(fd, "wb", Mode::kCreate);
+  std::unique_ptr<File> file = FromDescriptor(fd, Mode::kCreate);
+  // Standard output may be a pipe, or a file already written to or opened
+  // for appending: its bytes go where the descriptor stands.
+  file->positioned_ = false;
+  return file;
 }
 
-std::unique_ptr<File> File::FromDescriptor(int fd, const char* streamMode, Mode mode) {
-  std::FILE* stream = ::fdopen(fd, streamMode);
-  if (stream == nullptr) {
-    ::close(fd);
-    return nullptr;
-  }
-  std::unique_ptr<File> file(new File(stream, nullptr));
-  file->readOnly_ = mode == Mode::kRead;
-  // A buffer of our own spares the stream library its own fstat.
-  file->buffer_ = std::make_unique<char[]>(kBufferBytes);
-  std::setvbuf(stream, file->buffer_.get(), _IOFBF, kBufferBytes);
+std::unique_ptr<File> File::FromDescriptor(int fd, Mode mode) {
+  std::unique_ptr<File> file(new File);
+  file->fd_ = fd;
+  file->readable_ = mode == Mode::kRead || mode == Mode::kCreateReadWrite;
+  file->writable_ = mode != Mode::kRead;
   return file;
 }
 
 std::unique_ptr<File> File::FromMemory(std::span<const std::uint8_t> bytes) {
-  // fmemopen wants at least one byte of buffer.
-  auto memory = std::make_unique<std::uint8_t[]>(bytes.size() + 1);
-  if (!bytes.empty()) std::memcpy(memory.get(), bytes.data(), bytes.size());
-  std::FILE* stream = ::fmemopen(memory.get(), bytes.size() + 1, "rb");
-  if (stream == nullptr) return nullptr;
-  // fmemopen in read mode sees the whole buffer; the extra byte must not be
-  // read, so the stream is limited by reading through a size-bounded view.
-  std::unique_ptr<File> file(new File(stream, std::move(memory)));
-  file->memorySize_ = bytes.size();
+  std::unique_ptr<File> file(new File);
+  file->inMemory_ = true;
+  file->readable_ = true;
+  file->memory_.assign(bytes.begin(), bytes.end());
   return file;
 }
 
-std::size_t File::Read(void* buffer, std::size_t count) {
-  if (closed_ || count == 0) return 0;
-  if (memory_) {
-    const long position = std::ftell(stream_);
-    if (position < 0 || static_cast<std::size_t>(position) >= memorySize_) return 0;
-    const std::size_t left = memorySize_ - static_cast<std::size_t>(position);
-    if (count > left) count = left;
+std::unique_ptr<File> File::InMemory() {
+  std::unique_ptr<File> file(new File);
+  file->inMemory_ = true;
+  file->readable_ = true;
+  file->writable_ = true;
+  return file;
+}
+
+std::span<const std::uint8_t> File::MemoryBytes() const {
+  return memory_;
+}
+
+bool File::TransferAt(std::uint8_t* bytes, std::size_t count, std::uint64_t offset,
+                      bool writing, std::size_t& done) {
+  done = 0;
+  while (done < count) {
+    const auto at = static_cast<off_t>(offset + done);
+    const ssize_t n =
+        writing ? (positioned_ ? ::pwrite(fd_, bytes + done, count - done, at)
+                               : ::write(fd_, bytes + done, count - done))
+                : ::pread(fd_, bytes + done, count - done, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return !writing;  // the end of the file, or a write that went nowhere
+    done += static_cast<std::size_t>(n);
   }
-  return std::fread(buffer, 1, count, stream_);
+  return true;
+}
+
+bool File::FlushPending() {
+  if (pending_ == 0) return true;
+  std::size_t done = 0;
+  const bool ok = TransferAt(block_.get(), pending_, blockStart_, true, done) && done == pending_;
+  pending_ = 0;
+  if (!ok) writeFailed_ = true;
+  return ok;
+}
+
+bool File::EnsureBlock() {
+  if (!block_) block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
+  return true;
+}
+
+bool File::FillBlock(std::size_t wanted) {
+  // Read backwards (as the cell's rows are taken from the row store), the
+  // block ends where the wanted bytes end, so the rows before them come
+  // from it too; otherwise it starts at the position.
+  const bool backwards = blockLength_ > 0 && position_ < blockStart_;
+  std::uint64_t start = position_;
+  if (backwards) {
+    const std::uint64_t end = position_ + wanted;
+    start = end > kBlockBytes ? end - kBlockBytes : 0;
+  }
+  EnsureBlock();
+  std::size_t got = 0;
+  if (!TransferAt(block_.get(), kBlockBytes, start, false, got)) readFailed_ = true;
+  blockStart_ = start;
+  blockLength_ = got;
+  return position_ < blockStart_ + blockLength_;
+}
+
+std::size_t File::Read(void* buffer, std::size_t count) {
+  if (closed_ || count == 0 || !readable_) return 0;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  if (inMemory_) {
+    if (position_ >= memory_.size()) return 0;
+    const std::size_t got =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, memory_.size() - position_));
+    std::memcpy(out, memory_.data() + position_, got);
+    position_ += got;
+    return got;
+  }
+  FlushPending();
+  std::size_t total = 0;
+  while (total < count) {
+    if (position_ >= blockStart_ && position_ < blockStart_ + blockLength_) {
+      const std::size_t offset = static_cast<std::size_t>(position_ - blockStart_);
+      const std::size_t take = std::min(count - total, blockLength_ - offset);
+      std::memcpy(out + total, block_.get() + offset, take);
+      total += take;
+      position_ += take;
+      continue;
+    }
+    if (count - total >= kBlockBytes) {
+      // A request of a block or more goes straight to the caller's memory.
+      std::size_t got = 0;
+      if (!TransferAt(out + total, count - total, position_, false, got)) readFailed_ = true;
+      total += got;
+      position_ += got;
+      break;
+    }
+    if (!FillBlock(count - total)) break;
+  }
+  return total;
 }
 
 int File::ReadByte() {
+  if (!inMemory_ && pending_ == 0 && position_ >= blockStart_ &&
+      position_ < blockStart_ + blockLength_) {
+    return block_[static_cast<std::size_t>(position_++ - blockStart_)];
+  }
   std::uint8_t byte;
   return Read(&byte, 1) == 1 ? byte : kEndOfFile;
 }
 
 bool File::Write(const void* buffer, std::size_t count) {
-  if (closed_ || memory_) return false;
+  if (closed_ || !writable_) return false;
   if (count == 0) return !writeFailed_;
-  if (std::fwrite(buffer, 1, count, stream_) != count) {
-    writeFailed_ = true;
-    return false;
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  if (inMemory_) {
+    if (memory_.size() < position_ + count) memory_.resize(static_cast<std::size_t>(position_ + count));
+    std::memcpy(memory_.data() + position_, bytes, count);
+    position_ += count;
+    return true;
   }
-  return true;
+  blockLength_ = 0;  // what was read may be about to change
+  bool ok = true;
+  if (pending_ > 0 && (position_ != blockStart_ + pending_ || pending_ + count > kBlockBytes)) {
+    ok = FlushPending();
+  }
+  if (count >= kBlockBytes) {
+    std::size_t done = 0;
+    std::uint8_t* writable = const_cast<std::uint8_t*>(bytes);  // only read by the write
+    if (!TransferAt(writable, count, position_, true, done) || done != count) {
+      writeFailed_ = true;
+      ok = false;
+    }
+    position_ += done;
+    return ok;
+  }
+  EnsureBlock();
+  if (pending_ == 0) blockStart_ = position_;
+  std::memcpy(block_.get() + pending_, bytes, count);
+  pending_ += count;
+  position_ += count;
+  return ok;
 }
 
-bool File::WriteByte(std::uint8_t byte) { return Write(&byte, 1); }
+bool File::WriteByte(std::uint8_t byte) {
+  if (!inMemory_ && writable_ && !closed_ && pending_ > 0 && pending_ < kBlockBytes &&
+      position_ == blockStart_ + pending_) {
+    block_[pending_++] = byte;
+    ++position_;
+    return true;
+  }
+  return Write(&byte, 1);
+}
 
 bool File::Seek(std::uint32_t position) {
-  if (closed_) return false;
+  if (closed_ || (!inMemory_ && !positioned_)) return false;
   // A disk file may stand past its end, where every read finds nothing. An
-  // in-memory stream refuses such a seek and would keep its old position,
-  // so it goes to its end instead and reads alike.
+  // in-memory stream read from bytes goes to its end instead and reads
+  // alike; one being written may stand anywhere, the gap filled with zeros.
   std::uint64_t target = position;
-  if (memory_ && target > memorySize_) target = memorySize_;
-  return std::fseek(stream_, static_cast<long>(target), SEEK_SET) == 0;
+  if (inMemory_ && !writable_ && target > memory_.size()) target = memory_.size();
+  position_ = target;
+  return true;
 }
 
 bool File::Close() {
   if (closed_) return closeResult_;
+  bool ok = !writeFailed_ && !readFailed_;
+  if (!FlushPending()) ok = false;
   closed_ = true;
-  bool ok = !writeFailed_;
-  if (!readOnly_ && std::fflush(stream_) != 0) ok = false;
-  if (std::ferror(stream_)) ok = false;
-  if (std::fclose(stream_) != 0) ok = false;
-  stream_ = nullptr;
+  if (fd_ >= 0 && ::close(fd_) != 0 && writable_) ok = false;
+  fd_ = -1;
+  block_.reset();
   if (!temporaryPath_.empty()) {
     if (ok && ::rename(temporaryPath_.c_str(), replacePath_.c_str()) != 0) ok = false;
     if (!ok) ::unlink(temporaryPath_.c_str());

@@ -17,11 +17,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kiss {
 
@@ -36,8 +36,9 @@ std::string ResolveHostPath(std::string_view name);
 // differs only in case), as far as the components exist. Never fails.
 std::string FindHostPath(const std::string& path);
 
-// A buffered binary stream. Every operation reports failure instead of
-// throwing; a failed write is remembered and reported again by Close().
+// A buffered binary stream, read and written in blocks. Every operation
+// reports failure instead of throwing; a failed write is remembered and
+// reported again by Close().
 class File {
  public:
   enum class Mode {
@@ -73,9 +74,18 @@ class File {
   // reading: no lookup, no other directory. Returns null as Open does.
   static std::unique_ptr<File> OpenInDirectory(int directoryFd, const std::string& name);
 
-  // A read-only stream over a copy of `bytes`. Returns null only when the
-  // host cannot make one.
+  // A read-only stream over a copy of `bytes`. Never null.
   static std::unique_ptr<File> FromMemory(std::span<const std::uint8_t> bytes);
+
+  // An empty file in memory, for reading and writing: it grows as it is
+  // written (a seek past its end and a write there fill the gap with
+  // zeros), and MemoryBytes() shows what it holds. For running the
+  // programs' code without touching a disk. Never null.
+  static std::unique_ptr<File> InMemory();
+
+  // The bytes of a file made by FromMemory or InMemory; empty for any other.
+  // Valid until the next write.
+  std::span<const std::uint8_t> MemoryBytes() const;
 
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -104,26 +114,51 @@ class File {
   bool Close();
 
  private:
-  File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory);
+  File() = default;
   // `target` is the file to replace, as the host names it.
   static std::unique_ptr<File> OpenReplacement(const std::string& target);
   // Wraps a descriptor just opened (or -1) in a stream when it is a regular
   // file; otherwise closes it and returns null.
-  static std::unique_ptr<File> FromRegularFile(int fd, const char* streamMode, Mode mode);
-  // Wraps an open descriptor in a stream; closes it and returns null on failure.
-  static std::unique_ptr<File> FromDescriptor(int fd, const char* streamMode, Mode mode);
+  static std::unique_ptr<File> FromRegularFile(int fd, Mode mode);
+  // Wraps an open descriptor in a stream.
+  static std::unique_ptr<File> FromDescriptor(int fd, Mode mode);
 
-  std::FILE* stream_;
-  std::unique_ptr<std::uint8_t[]> memory_;  // backing bytes of FromMemory
-  std::size_t memorySize_ = 0;               // how many of them are readable
+  // Moves `count` bytes between `bytes` and the file at `offset` (or, for a
+  // stream that is not positioned, where the descriptor stands); `done`
+  // gets how many moved. Returns false on an error; a read stops without
+  // one at the end of the file.
+  bool TransferAt(std::uint8_t* bytes, std::size_t count, std::uint64_t offset, bool writing,
+                  std::size_t& done);
+  // Writes the bytes waiting in the block; false (and remembered) on failure.
+  bool FlushPending();
+  bool EnsureBlock();
+  // Reads the block that holds the position, for a read of `wanted` bytes.
+  // Returns false when the position is at or past the end of the file.
+  bool FillBlock(std::size_t wanted);
+
+  // The block in which the file is read and written: large enough that a
+  // picture costs few system calls, small enough that memory stays flat.
+  static constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+
+  int fd_ = -1;
+  bool readable_ = false;
+  bool writable_ = false;
+  // False for standard output: written where its descriptor stands, never
+  // read or moved.
+  bool positioned_ = true;
+  bool inMemory_ = false;
+  std::vector<std::uint8_t> memory_;  // the bytes of an in-memory file
+  std::uint64_t position_ = 0;
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::uint64_t blockStart_ = 0;  // the file position of block_[0]
+  std::size_t blockLength_ = 0;   // bytes read into the block (none while writing)
+  std::size_t pending_ = 0;       // bytes written into the block, not yet to the file
   bool writeFailed_ = false;
+  bool readFailed_ = false;
   bool closed_ = false;
   bool closeResult_ = true;
-  bool readOnly_ = false;
-  static constexpr std::size_t kBufferBytes = 4096;
-  std::unique_ptr<char[]> buffer_;  // the stream's buffer; outlives the stream
-  std::string replacePath_;         // kReplace: the file the new one replaces
-  std::string temporaryPath_;       // kReplace: where the new one is written
+  std::string replacePath_;    // kReplace: the file the new one replaces
+  std::string temporaryPath_;  // kReplace: where the new one is written
 };
 
 // For tests of what happens when the file system changes under a run: when

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,30 @@ using kiss::testing::ListDir;
 using kiss::testing::ReadTextFile;
 using kiss::testing::ScopedTempDir;
 using kiss::testing::WriteFile;
+
+TEST(ResolveHostPathTest, EachComponentTakesAnEntryOfItsKind) {
+  ScopedTempDir dir;
+  // Final component: an ordinary file, past entries of other kinds that
+  // have the exact name or come first.
+  WriteFile(dir / "body.bmp", "x");
+  ASSERT_EQ(0, ::mkdir((dir / "body.BMP").c_str(), 0755));
+  EXPECT_EQ(dir.path() + "/body.bmp", ResolveHostPath(dir.path() + "/body.BMP"));
+  ASSERT_EQ(0, ::mkfifo((dir / "face.BMP").c_str(), 0644));
+  ASSERT_EQ(0, ::symlink("gone", (dir / "FACE.BMP").c_str()));
+  WriteFile(dir / "face.bmp", "x");
+  EXPECT_EQ(dir.path() + "/face.bmp", ResolveHostPath(dir.path() + "/face.BMP"));
+  // No ordinary file of the name: the name as given, whatever has it.
+  ASSERT_EQ(0, ::mkdir((dir / "x.bmp").c_str(), 0755));
+  EXPECT_EQ(dir.path() + "/X.BMP", ResolveHostPath(dir.path() + "/X.BMP"));
+  // Directory component: a directory, past a file of the exact name; a name
+  // ending in a separator is a directory throughout.
+  WriteFile(dir / "pics", "x");
+  ASSERT_EQ(0, ::mkdir((dir / "PICS").c_str(), 0755));
+  WriteFile(dir / "PICS/a.cel", "x");
+  EXPECT_EQ(dir.path() + "/PICS/a.cel", ResolveHostPath(dir.path() + "\\pics\\A.CEL"));
+  EXPECT_EQ(dir.path() + "/PICS", ResolveHostPath(dir.path() + "/pics/"));
+  EXPECT_EQ(dir.path() + "/pics", ResolveHostPath(dir.path() + "/pics"));
+}
 
 TEST(ResolveHostPathTest, FindsEveryComponentWithoutRegardToCase) {
   ScopedTempDir dir;
@@ -209,6 +236,134 @@ TEST(FileTest, CloseReportsAWriteTheDiskRefused) {
       EXPECT_EQ("old cell", ReadTextFile(dir / "big.cel"));
     }
   }
+}
+
+// Applies the same reads, writes and seeks to `file` and to a plain model
+// of its bytes, and checks that every read gives what the model holds. The
+// operations cross the block boundaries in every direction: rows read
+// backwards (as the cell writer reads the row store), single bytes, requests
+// larger than a block, writes that fill a gap past the end, and reads right
+// after writes.
+void CheckAgainstModel(File& file, bool startsWithModel, std::vector<std::uint8_t> model) {
+  std::uint32_t state = 12345;
+  auto next = [&state](std::uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  std::uint64_t position = 0;
+  auto modelRead = [&](std::size_t count) {
+    std::vector<std::uint8_t> want;
+    for (std::size_t i = 0; i < count && position + i < model.size(); ++i) {
+      want.push_back(model[position + i]);
+    }
+    return want;
+  };
+  if (!startsWithModel) model.clear();
+  constexpr std::uint32_t kSpan = 400'000;  // about six blocks
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const std::uint32_t kind = next(10);
+    if (kind < 3) {
+      position = next(kSpan);
+      ASSERT_TRUE(file.Seek(static_cast<std::uint32_t>(position)));
+    } else if (kind < 5) {
+      // A run of rows read backwards from here.
+      const std::size_t row = 1 + next(5000);
+      for (int r = 0; r < 20 && position >= row; ++r) {
+        position -= row;
+        ASSERT_TRUE(file.Seek(static_cast<std::uint32_t>(position)));
+        std::vector<std::uint8_t> got(row);
+        got.resize(file.Read(got.data(), row));
+        const std::vector<std::uint8_t> want = modelRead(row);
+        ASSERT_EQ(want, got) << "at " << position;
+      }
+      ASSERT_TRUE(file.Seek(static_cast<std::uint32_t>(position)));
+    } else if (kind < 7) {
+      const std::size_t count = next(10) == 0 ? 70'000 + next(100'000) : next(3000);
+      std::vector<std::uint8_t> got(count);
+      got.resize(file.Read(got.data(), count));
+      const std::vector<std::uint8_t> want = modelRead(count);
+      ASSERT_EQ(want, got) << "at " << position;
+      position += got.size();
+    } else if (kind < 8) {
+      const int got = file.ReadByte();
+      const int want = position < model.size() ? model[position] : File::kEndOfFile;
+      ASSERT_EQ(want, got) << "at " << position;
+      if (got != File::kEndOfFile) ++position;
+    } else {
+      const std::size_t count = next(10) == 0 ? 70'000 + next(100'000) : 1 + next(3000);
+      std::vector<std::uint8_t> bytes(count);
+      for (auto& b : bytes) b = static_cast<std::uint8_t>(next(256));
+      if (count == 1) {
+        ASSERT_TRUE(file.WriteByte(bytes[0]));
+      } else {
+        ASSERT_TRUE(file.Write(bytes.data(), count));
+      }
+      if (model.size() < position + count) model.resize(position + count, 0);
+      std::copy(bytes.begin(), bytes.end(), model.begin() + static_cast<std::ptrdiff_t>(position));
+      position += count;
+    }
+  }
+  ASSERT_TRUE(file.Seek(0));
+  std::vector<std::uint8_t> whole(model.size() + 10);
+  whole.resize(file.Read(whole.data(), whole.size()));
+  EXPECT_EQ(model, whole);
+}
+
+TEST(FileTest, BlocksReadAndWriteWhatAPlainFileWould) {
+  ScopedTempDir dir;
+  auto file = File::Open(dir / "store.tmp", File::Mode::kCreateReadWrite);
+  ASSERT_NE(nullptr, file);
+  CheckAgainstModel(*file, false, {});
+  ASSERT_TRUE(file->Close());
+}
+
+TEST(FileTest, ReadsInBlocksWhatIsOnTheDisk) {
+  ScopedTempDir dir;
+  std::vector<std::uint8_t> bytes(300'000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  kiss::testing::WriteFile(dir / "pic.bmp", bytes);
+  auto file = File::Open(dir / "pic.bmp", File::Mode::kRead);
+  ASSERT_NE(nullptr, file);
+  // Reads only: the writes of the model run are refused by a read stream,
+  // so the model is checked with writes left out.
+  std::vector<std::uint8_t> got(bytes.size() + 1);
+  ASSERT_TRUE(file->Seek(250'000));
+  EXPECT_EQ(50'000u, file->Read(got.data(), got.size()));
+  EXPECT_TRUE(std::equal(bytes.begin() + 250'000, bytes.end(), got.begin()));
+  for (std::uint32_t row = 299'000; row >= 1000; row -= 1000) {
+    ASSERT_TRUE(file->Seek(row));
+    ASSERT_EQ(1000u, file->Read(got.data(), 1000)) << row;
+    ASSERT_TRUE(std::equal(got.begin(), got.begin() + 1000, bytes.begin() + row)) << row;
+  }
+  ASSERT_TRUE(file->Seek(0));
+  for (std::size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], file->ReadByte()) << i;
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  EXPECT_FALSE(file->Write("x", 1));
+  EXPECT_TRUE(file->Close());
+}
+
+TEST(FileTest, InMemoryFileKeepsWhatIsWrittenForTheCaller) {
+  auto file = File::InMemory();
+  ASSERT_NE(nullptr, file);
+  EXPECT_TRUE(file->MemoryBytes().empty());
+  CheckAgainstModel(*file, false, {});
+
+  auto small = File::InMemory();
+  ASSERT_TRUE(small->Write("cell", 4));
+  ASSERT_TRUE(small->Seek(6));
+  ASSERT_TRUE(small->WriteByte('!'));
+  ASSERT_TRUE(small->Seek(1));
+  ASSERT_TRUE(small->Write("E", 1));
+  const std::span<const std::uint8_t> bytes = small->MemoryBytes();
+  EXPECT_EQ(std::string("cEll\0\0!", 7), std::string(bytes.begin(), bytes.end()));
+  EXPECT_TRUE(small->Close());
+  EXPECT_FALSE(small->Write("x", 1));
+
+  // A disk file has no bytes in memory; a file read from memory takes no writes.
+  auto reader = File::FromMemory(bytes);
+  EXPECT_FALSE(reader->Write("x", 1));
+  EXPECT_EQ('c', reader->ReadByte());
 }
 
 }  // namespace
