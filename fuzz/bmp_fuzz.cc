@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "cellconv/conversion.h"
+#include "cellconv/messages.h"
 #include "common/console.h"
 #include "common/host_file.h"
 #include "formats/bitmap.h"
@@ -212,21 +213,54 @@ void CheckCell(const std::vector<std::uint8_t>& cell, bool v224Asked) {
   }
 }
 
-void Convert(std::span<const std::uint8_t> picture, std::vector<std::string> args) {
+// How the run meets the disk, from the input's byte 8 (in a reserved word of
+// the file header, which the reader does not use). Its low three bits:
+enum class Setup {
+  kPlain = 0,         // the picture is F.BMP and the program is given F
+  kNoFile = 1,        // no file argument: the usage text
+  kMissing = 2,       // the program is given a name with no picture
+  kOtherCase = 3,     // the picture is f.bmp, found by the name F
+  kRowStoreDir = 4,   // a directory stands where the row store goes
+  kCellDir = 5,       // a directory stands where the cell goes
+  kShiftJisName = 6,  // a base name of one Shift-JIS character whose second byte is '\'
+};
+// Bit 3: a cell from an earlier run is there, which a refused picture must
+// leave as it was.
+constexpr std::uint8_t kOldCellBit = 8;
+constexpr std::string_view kOldCell = "an earlier cell";
+
+Setup PickSetup(std::span<const std::uint8_t> input) {
+  const int value = input.size() > 8 ? input[8] & 7 : 0;
+  return value == 7 ? Setup::kPlain : static_cast<Setup>(value);
+}
+
+void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> picture,
+             std::vector<std::string> args) {
+  const Setup setup = PickSetup(input);
+  const bool oldCell = input.size() > 8 && (input[8] & kOldCellBit) != 0 &&
+                       setup != Setup::kCellDir;
+  const std::string name = setup == Setup::kShiftJisName ? "\x83\x5C" : "F";
+  const std::string base = kiss::fuzz::ScratchDir() + "/" + name;
   // The program is given a relative name: a name that starts with '/' would
   // be an option.
-  const std::string base = kiss::fuzz::ScratchDir() + "/F";
-  const std::string typed = kiss::fuzz::ProgramScratchDir() + "/F";
-  kiss::fuzz::RemoveEntry(base + ".CEL");
-  kiss::fuzz::RemoveEntry(base + ".TMP");
-  kiss::fuzz::WriteWholeFile(base + ".BMP", picture);
+  const std::string typed =
+      kiss::fuzz::ProgramScratchDir() + "/" + (setup == Setup::kMissing ? "G" : name);
+  const std::string stored = setup == Setup::kOtherCase ? kiss::fuzz::ScratchDir() + "/f.bmp"
+                                                        : base + ".BMP";
+  kiss::fuzz::WriteWholeFile(stored, picture);
+  if (oldCell) {
+    kiss::fuzz::WriteWholeFile(base + ".CEL", std::span(reinterpret_cast<const std::uint8_t*>(
+                                                            kOldCell.data()), kOldCell.size()));
+  }
+  if (setup == Setup::kRowStoreDir) kiss::fuzz::MakeDirectory(base + ".TMP");
+  if (setup == Setup::kCellDir) kiss::fuzz::MakeDirectory(base + ".CEL");
 
   bool v224Asked = false;
   for (const std::string& option : args) {
     if (option == "/2") v224Asked = true;
     if (option == "/4" || option == "-8") v224Asked = false;
   }
-  args.push_back(typed);
+  if (setup != Setup::kNoFile) args.push_back(typed);
   const std::vector<std::string_view> views(args.begin(), args.end());
 
   std::string out;
@@ -238,21 +272,52 @@ void Convert(std::span<const std::uint8_t> picture, std::vector<std::string> arg
   }
   // The output goes to standard error, so that a finding explains itself.
   if (std::getenv("KISS_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "%s\n", out.c_str());
+  const auto cell = kiss::fuzz::ReadWholeFile(base + ".CEL");
+  const auto rowStore = kiss::fuzz::ReadWholeFile(base + ".TMP");
+  const bool rowStoreThere = kiss::fuzz::EntryExists(base + ".TMP");
+  kiss::fuzz::RemoveEntry(stored);
+  kiss::fuzz::RemoveEntry(base + ".CEL");
+  kiss::fuzz::RemoveEntry(base + ".TMP");
+
   KISS_FUZZ_CHECK(status == 0 || status == 255, "exit status");
   KISS_FUZZ_CHECK(out.find(" File convert error\n") == std::string::npos,
                   "convert error without a disk fault");
-  const auto cell = kiss::fuzz::ReadWholeFile(base + ".CEL");
-  const auto rowStore = kiss::fuzz::ReadWholeFile(base + ".TMP");
+  if (setup == Setup::kNoFile || setup == Setup::kMissing) {
+    const std::string expected = setup == Setup::kNoFile
+                                     ? std::string(kiss::cellconv::kUsageText)
+                                     : kiss::Format(kiss::cellconv::kNotFoundFormat,
+                                                    (typed + ".BMP").c_str());
+    KISS_FUZZ_CHECK(status == 255 && out == expected, "usage or not-found text");
+    KISS_FUZZ_CHECK(!rowStoreThere, "a row store without a picture");
+    return;
+  }
+  if (setup == Setup::kRowStoreDir) {
+    const std::string refused = kiss::Format(kiss::cellconv::kOpenErrorFormat,
+                                             (typed + ".TMP").c_str());
+    KISS_FUZZ_CHECK(status == 255 && out.find(refused) != std::string::npos,
+                    "a row store where a directory stands");
+  }
+  if (setup == Setup::kCellDir) {
+    KISS_FUZZ_CHECK(status == 255, "a cell where a directory stands");
+  }
   if (status == 0) {
-    KISS_FUZZ_CHECK(EndsWith(out, "\n[ COMPLETE ]\n"), "status 0 without COMPLETE");
+    KISS_FUZZ_CHECK(EndsWith(out, kiss::cellconv::kComplete), "status 0 without COMPLETE");
     KISS_FUZZ_CHECK(cell.has_value(), "COMPLETE without a cell");
-    KISS_FUZZ_CHECK(!kiss::fuzz::EntryExists(base + ".TMP"), "row store left after COMPLETE");
+    KISS_FUZZ_CHECK(!rowStoreThere, "row store left after COMPLETE");
     CheckCell(*cell, v224Asked);
   } else {
-    KISS_FUZZ_CHECK(EndsWith(out, "\n[ ABORT ]\n"), "status 255 without ABORT");
+    KISS_FUZZ_CHECK(EndsWith(out, kiss::cellconv::kAbort), "status 255 without ABORT");
     KISS_FUZZ_CHECK(out.find("[ COMPLETE ]") == std::string::npos, "COMPLETE and ABORT");
-    KISS_FUZZ_CHECK(!cell.has_value(), "a cell after a refused picture");
-    KISS_FUZZ_CHECK(rowStore.has_value() && rowStore->empty(), "no empty row store after ABORT");
+    if (oldCell) {
+      KISS_FUZZ_CHECK(cell.has_value() && std::string_view(reinterpret_cast<const char*>(
+                                              cell->data()), cell->size()) == kOldCell,
+                      "a refused picture changed the earlier cell");
+    } else {
+      KISS_FUZZ_CHECK(!cell.has_value(), "a cell after a refused picture");
+    }
+    if (setup != Setup::kRowStoreDir) {
+      KISS_FUZZ_CHECK(rowStore.has_value() && rowStore->empty(), "no empty row store after ABORT");
+    }
   }
 }
 
@@ -263,6 +328,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> expanded;
   const std::span<const std::uint8_t> picture = ExpandPicture(input, expanded);
   CheckHeaders(picture);
-  Convert(picture, PickOptions(input));
+  Convert(input, picture, PickOptions(input));
   return 0;
 }

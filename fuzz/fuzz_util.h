@@ -116,9 +116,16 @@ inline bool EntryExists(const std::string& path) {
          std::filesystem::file_type::not_found;
 }
 
+// Removes a file, or a directory with all it holds.
 inline void RemoveEntry(const std::string& path) {
   std::error_code error;
-  std::filesystem::remove(path, error);
+  std::filesystem::remove_all(path, error);
+}
+
+inline void MakeDirectory(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directory(path, error);
+  KISS_FUZZ_CHECK(!error, "a directory could not be made in the scratch directory");
 }
 
 inline bool EndsWith(const std::string& text, std::string_view end) {

@@ -4,16 +4,23 @@
 // The input is written as S.BMP into the scratch directory and read by
 // ReadSourceSet one to four times in a row, as a dialogue would offer it
 // again, with the output mode, the test state and the background index taken
-// from its last two bytes (which stay part of the picture). Each result must
-// be one of the three the dialogue knows, and the store must hold exactly the
-// sets accepted. When a set was accepted and the run would go on, the
-// palette is written to P.KCF: on success the file has exactly the size of
-// its form and draws no warning from the inspector's palette check; on
-// failure no file is left.
+// from its last two bytes (which stay part of the picture). Byte 8 (in a
+// reserved word of the file header, which the reader does not use) sets up
+// the disk: bit 0 leaves a palette of an earlier run as P.KCF; bit 1 makes
+// every second offer a copy of the picture with the other depth (4 and 8
+// bits swapped); bit 2 makes the first offer a name with no picture, which
+// must fail; bit 3 puts a directory where the palette goes, so that writing
+// it must fail. Each result must be one of the three the dialogue knows, and
+// the store must hold exactly the sets accepted. When a set was accepted and
+// the run would go on, the palette is written to P.KCF: on success the file
+// has exactly the size of its form and draws no warning from the
+// inspector's palette check; on failure the earlier palette is left as it
+// was, or no file when there was none.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/console.h"
@@ -26,15 +33,44 @@ namespace {
 
 using kiss::palconv::TestState;
 
+constexpr std::uint8_t kOldPaletteBit = 1;
+constexpr std::uint8_t kOtherDepthBit = 2;
+constexpr std::uint8_t kMissingFirstBit = 4;
+constexpr std::uint8_t kPaletteDirBit = 8;
+constexpr std::string_view kOldPalette = "an earlier palette";
+
+// The picture with its depth field switched between 4 and 8 bits; other
+// depths and headers stay as they are.
+std::vector<std::uint8_t> OtherDepth(std::span<const std::uint8_t> input) {
+  std::vector<std::uint8_t> copy(input.begin(), input.end());
+  if (copy.size() < 18) return copy;
+  const std::size_t at = copy[14] == 12 && copy[15] == 0 ? 24 : 28;
+  if (at < copy.size() && (copy[at] == 4 || copy[at] == 8)) copy[at] ^= 4 ^ 8;
+  return copy;
+}
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
   const std::string& dir = kiss::fuzz::ScratchDir();
   const std::string source = dir + "/S.BMP";
+  const std::string otherSource = dir + "/T.BMP";
+  const std::string missingSource = dir + "/M.BMP";
   const std::string palette = dir + "/P.KCF";
+  const std::uint8_t setup = size > 8 ? data[8] : 0;
   kiss::fuzz::RemoveEntry(palette);
+  if (setup & kPaletteDirBit) {
+    kiss::fuzz::MakeDirectory(palette);
+  } else if (setup & kOldPaletteBit) {
+    kiss::fuzz::WriteWholeFile(palette, Bytes(kOldPalette));
+  }
   kiss::fuzz::WriteWholeFile(source, input);
+  if (setup & kOtherDepthBit) kiss::fuzz::WriteWholeFile(otherSource, OtherDepth(input));
 
   const std::uint8_t last = size >= 1 ? data[size - 1] : 0;
   const std::uint8_t value = size >= 2 ? data[size - 2] : 0;
@@ -58,11 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     kiss::ScopedOutputCapture capture;
     for (int i = 0; i < offers; ++i) {
-      result = kiss::palconv::ReadSourceSet(state, source, accepted);
+      const bool missing = i == 0 && (setup & kMissingFirstBit) != 0;
+      const bool other = i % 2 == 1 && (setup & kOtherDepthBit) != 0;
+      result = kiss::palconv::ReadSourceSet(
+          state, missing ? missingSource : other ? otherSource : source, accepted);
       KISS_FUZZ_CHECK(result == kiss::palconv::kSetAccepted ||
                           result == kiss::palconv::kSetRejected ||
                           result == kiss::palconv::kSetFailed,
                       "ReadSourceSet result");
+      KISS_FUZZ_CHECK(!missing || result == kiss::palconv::kSetFailed,
+                      "a missing picture did not fail");
       // A test-only run ends after the first picture, whatever its result.
       if (state.testState == TestState::TEST_ONLY) {
         KISS_FUZZ_CHECK(result != kiss::palconv::kSetAccepted, "test-only picture accepted");
@@ -90,8 +131,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written = kiss::palconv::WritePaletteFile(state, palette, accepted);
   }
   const auto file = kiss::fuzz::ReadWholeFile(palette);
+  if (setup & kPaletteDirBit) {
+    KISS_FUZZ_CHECK(written != kiss::palconv::kWriteDone && !file.has_value(),
+                    "a palette written where a directory stands");
+    return 0;
+  }
   if (written != kiss::palconv::kWriteDone) {
-    KISS_FUZZ_CHECK(!kiss::fuzz::EntryExists(palette), "a failed palette left a file");
+    if (setup & kOldPaletteBit) {
+      KISS_FUZZ_CHECK(file.has_value() && std::string_view(reinterpret_cast<const char*>(
+                                              file->data()), file->size()) == kOldPalette,
+                      "a failed palette changed the earlier one");
+    } else {
+      KISS_FUZZ_CHECK(!kiss::fuzz::EntryExists(palette), "a failed palette left a file");
+    }
     return 0;
   }
   KISS_FUZZ_CHECK(file.has_value(), "palette reported written but missing");
