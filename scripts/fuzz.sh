@@ -10,8 +10,9 @@
 #   scripts/fuzz.sh --coverage    no fuzzing: line coverage of the kept corpora
 #                                 over the programs' code (a filter may follow)
 # Targets: bmp (bitmap reader and a whole zarn run), quim (reading a source
-# picture and writing the palette), inspect (tesh's cell and palette checks)
-# and names (the file-name rules and both converters' command lines).
+# picture and writing the palette), dialogue (a whole quim run, typed answers
+# and all, then tesh on what it left), inspect (tesh's cell and palette
+# checks) and names (the file-name rules and both converters' command lines).
 # New inputs go to a scratch directory; the kept corpus in fuzz/corpus/ is only
 # read, except with --merge. An input that finds something is kept in
 # <build>/findings/; to keep it for good, minimise it with
