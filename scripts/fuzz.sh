@@ -12,7 +12,8 @@
 # Targets: bmp (bitmap reader and a whole zarn run), quim (reading a source
 # picture and writing the palette), dialogue (a whole quim run, typed answers
 # and all, then tesh on what it left), inspect (tesh's cell and palette
-# checks) and names (the file-name rules and both converters' command lines).
+# checks), names (the file-name rules and both converters' command lines) and
+# preview (celtopng's readers and drawing).
 # New inputs go to a scratch directory; the kept corpus in fuzz/corpus/ is only
 # read, except with --merge. An input that finds something is kept in
 # <build>/findings/; to keep it for good, minimise it with
