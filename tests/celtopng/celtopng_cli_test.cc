@@ -2,8 +2,16 @@
 // here, reads every PNG it writes back with the PNG library and compares it
 // pixel by pixel, decodes its terminal output, and shows that every error
 // leaves the directory as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <array>
 #include <cstdint>
@@ -262,6 +270,90 @@ TEST(CeltopngCliTest, DrawsOnTheTerminal) {
   ASSERT_EQ("", filledScreen.error);
   const Pixel navy = Rgb{0, 0, 0x80};
   EXPECT_EQ((std::vector<std::vector<Pixel>>{{DollColor(7), navy}, {navy, navy}}), filledScreen.rows);
+}
+
+// Runs celtopng in `dir` with its standard output on a terminal `columns`
+// wide (in raw mode, so that its bytes arrive as written) and standard input
+// and error on /dev/null. Returns what it wrote; `status` gets its exit status.
+std::string RunOnTerminal(const ScopedTempDir& dir, const std::vector<std::string>& args, int columns,
+                          int& status) {
+  status = -1;
+  int controller = -1;
+  int terminal = -1;
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = 24;
+  termios raw{};
+  ::cfmakeraw(&raw);
+  if (::openpty(&controller, &terminal, nullptr, &raw, &size) != 0) {
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    return {};
+  }
+  std::vector<std::string> argvStrings = {CELTOPNG_PATH};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argvStrings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (::chdir(dir.path().c_str()) != 0 || null < 0) _exit(126);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(terminal, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ::close(terminal);
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(controller, buffer, sizeof buffer);
+    if (got > 0) {
+      out.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the program has closed the terminal and all is read
+    }
+  }
+  ::close(controller);
+  int wait = 0;
+  if (pid > 0 && ::waitpid(pid, &wait, 0) == pid && WIFEXITED(wait)) status = WEXITSTATUS(wait);
+  return out;
+}
+
+TEST(CeltopngCliTest, OnATerminalTooNarrowTakesEveryKthPixel) {
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  const std::vector<std::string> doll = {"-t", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL",
+                                         "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"};
+  const auto picture = DollPicture();
+  const Pixel o;
+  struct Case {
+    int columns;
+    std::vector<std::vector<Pixel>> rows;
+  };
+  const std::vector<Case> cases = {
+      {80, picture},  // wide enough: every pixel
+      {5, picture},
+      // 5 pixels in 4 or 3 columns: every 2nd pixel of rows and columns, the last line's lower half empty.
+      {4, {{o, o, o}, {picture[2][0], picture[2][2], picture[2][4]}}},
+      {3, {{o, o, o}, {picture[2][0], picture[2][2], picture[2][4]}}},
+      // In 2 columns every 3rd: columns 0 and 3, rows 0 and 3.
+      {2, {{o, o}, {o, o}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    int status = -1;
+    const std::string out = RunOnTerminal(dir, doll, c.columns, status);
+    EXPECT_EQ(0, status);
+    const auto screen = ReadScreen(out);
+    ASSERT_EQ("", screen.error) << testing::ShowBytes(out);
+    std::vector<std::vector<Pixel>> want = c.rows;
+    if (want.size() % 2 == 1) want.push_back(std::vector<Pixel>(want[0].size()));
+    EXPECT_EQ(want, screen.rows);
+  }
 }
 
 TEST(CeltopngCliTest, AnswersHelpAndVersionOnStandardOutput) {
