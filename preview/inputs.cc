@@ -41,10 +41,11 @@ FileKind Recognise(std::span<const std::uint8_t> head, const std::string& name, 
   return HasPaletteExtension(name) ? FileKind::kPalette : FileKind::kCell;
 }
 
-// Reads the rest of `file` after the `stored` bytes already in `bytes`,
-// keeping at most `keep` bytes in all and counting every byte into `size`.
-bool ReadRest(File& file, std::uint64_t keep, std::vector<std::uint8_t>& bytes,
-              std::uint64_t& size) {
+// Reads the rest of `file` after the bytes already in `bytes`, keeping at
+// most `keep` bytes in all and counting every byte into `size`, then closes
+// it. Returns false with `what` filled on a read error.
+bool ReadRest(File& file, std::uint64_t keep, std::vector<std::uint8_t>& bytes, std::uint64_t& size,
+              std::string& what) {
   std::array<std::uint8_t, 65536> block;
   size = bytes.size();
   if (keep != UINT64_MAX && keep > bytes.size()) bytes.reserve(static_cast<std::size_t>(keep));
@@ -58,7 +59,9 @@ bool ReadRest(File& file, std::uint64_t keep, std::vector<std::uint8_t>& bytes,
   }
   // A read error and the end of the file both read nothing; only the stream
   // tells them apart, and it reports a read error on Close.
-  return file.Close();
+  if (file.Close()) return true;
+  what = kReadError;
+  return false;
 }
 
 bool ReadCell(File& file, std::vector<std::uint8_t> bytes, CellInput& cell, unsigned scale,
@@ -74,10 +77,7 @@ bool ReadCell(File& file, std::vector<std::uint8_t> bytes, CellInput& cell, unsi
   }
   if (!PictureFits(layout.width, layout.height, scale, what)) return false;
   std::uint64_t size = 0;
-  if (!ReadRest(file, layout.fileSize, bytes, size)) {
-    what = kReadError;
-    return false;
-  }
+  if (!ReadRest(file, layout.fileSize, bytes, size, what)) return false;
   if (size != layout.fileSize) {
     what = Format(kCellSize, static_cast<unsigned long long>(size),
                   static_cast<unsigned long long>(layout.fileSize));
@@ -113,10 +113,7 @@ bool ReadPalette(File& file, std::vector<std::uint8_t> bytes, PaletteInput& pale
   std::uint64_t size = 0;
   // A headerless palette is as long as it is: all of it is kept.
   const std::uint64_t keep = headerless ? UINT64_MAX : ReadPaletteLayout(bytes, 0).fileSize;
-  if (!ReadRest(file, keep, bytes, size)) {
-    what = kReadError;
-    return false;
-  }
+  if (!ReadRest(file, keep, bytes, size, what)) return false;
   const PaletteLayout layout = ReadPaletteLayout(bytes, size);
   if (headerless && (size == 0 || size != layout.fileSize)) {
     what = Format(kHeaderlessSize, static_cast<unsigned long long>(size));
