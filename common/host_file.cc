@@ -159,7 +159,7 @@ std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existi
 
 }  // namespace
 
-std::unique_ptr<File> File::OpenReplacement(const std::string& path) {
+std::unique_ptr<File> File::OpenReplacement(const std::string& path, Mode replaceMode) {
   mode_t mode = 0;
   int existing = -1;
   const std::string target = ReplacementTarget(path, mode, existing);
@@ -175,7 +175,8 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& path) {
     // A directory that takes no new entry still lets a writable file in it
     // be written in place, without the safety of the hidden copy. Any other
     // failure (a full disk) would fail the write as well: the old file stays.
-    if (existing < 0 || !directoryRefused || ::ftruncate(existing, 0) != 0) {
+    if (existing < 0 || !directoryRefused || replaceMode == Mode::kReplaceWhole ||
+        ::ftruncate(existing, 0) != 0) {
       if (existing >= 0) ::close(existing);
       return nullptr;
     }
@@ -205,7 +206,9 @@ void SetOpenHookForTesting(OpenHook hook) { openHook = hook; }
 
 std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
   if (openHook != nullptr) openHook(name);
-  if (mode == Mode::kReplace) return OpenReplacement(ResolveHostPath(name));
+  if (mode == Mode::kReplace || mode == Mode::kReplaceWhole) {
+    return OpenReplacement(ResolveHostPath(name), mode);
+  }
   // A name without '\\' that opens for reading as it stands is the exact
   // match of every component, which is what the lookup would find first.
   if (mode == Mode::kRead && !name.empty() && name.find('\\') == std::string_view::npos) {
@@ -217,7 +220,7 @@ std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
 }
 
 std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
-  if (mode == Mode::kReplace) return OpenReplacement(path);
+  if (mode == Mode::kReplace || mode == Mode::kReplaceWhole) return OpenReplacement(path, mode);
   int flags = O_RDONLY;
   if (mode == Mode::kCreate) {
     flags = O_WRONLY | O_CREAT | O_TRUNC;

@@ -53,6 +53,9 @@ class File {
     // file but the existing one is writable, it is truncated and written in
     // place, as kCreate would.
     kReplace,
+    // As kReplace, but never in place: when the directory refuses the hidden
+    // file, the open fails and an existing file keeps its contents.
+    kReplaceWhole,
   };
   static constexpr int kEndOfFile = -1;
 
@@ -115,8 +118,9 @@ class File {
 
  private:
   File() = default;
-  // `target` is the file to replace, as the host names it.
-  static std::unique_ptr<File> OpenReplacement(const std::string& target);
+  // `target` is the file to replace, as the host names it; `mode` is
+  // kReplace or kReplaceWhole.
+  static std::unique_ptr<File> OpenReplacement(const std::string& target, Mode mode);
   // Wraps a descriptor just opened (or -1) in a stream when it is a regular
   // file; otherwise closes it and returns null.
   static std::unique_ptr<File> FromRegularFile(int fd, Mode mode);

@@ -63,7 +63,7 @@ File::~File() {
   if (!closed_ && !temporaryPath_.empty()) ::DeleteFileA(temporaryPath_.c_str());
 }
 
-std::unique_ptr<File> File::OpenReplacement(const std::string& target) {
+std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode replaceMode) {
   if (target.empty()) return nullptr;
   const DWORD attributes = ::GetFileAttributesA(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -84,7 +84,9 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& target) {
     const DWORD error = ::GetLastError();
     // A directory that refuses new files may still let the old one be
     // written: then it is written in place.
-    if (error == ERROR_ACCESS_DENIED && exists) return OpenHostPath(target, Mode::kCreate);
+    if (error == ERROR_ACCESS_DENIED && exists && replaceMode == Mode::kReplace) {
+      return OpenHostPath(target, Mode::kCreate);
+    }
     if (error != ERROR_FILE_EXISTS) return nullptr;
   }
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
@@ -111,7 +113,7 @@ std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
 }
 
 std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
-  if (mode == Mode::kReplace) return OpenReplacement(path);
+  if (mode == Mode::kReplace || mode == Mode::kReplaceWhole) return OpenReplacement(path, mode);
   if (path.empty()) return nullptr;
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;

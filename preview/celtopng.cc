@@ -95,7 +95,7 @@ int Run(const Options& options) {
     return 0;
   }
   if (IsAnInput(outputPath, inputs)) return Report({outputName, kOutputIsInput});
-  const std::unique_ptr<File> out = File::OpenHostPath(outputPath, File::Mode::kReplace);
+  const std::unique_ptr<File> out = File::OpenHostPath(outputPath, File::Mode::kReplaceWhole);
   if (out == nullptr) return Report({outputName, kCannotCreate});
   if (!WritePng(picture, *out)) return Report({outputName, kWriteFailed});
   return 0;

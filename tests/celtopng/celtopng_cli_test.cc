@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -469,6 +470,60 @@ TEST(CeltopngCliTest, AFailedWriteKeepsTheOldFileAndLeavesNoOther) {
   EXPECT_EQ(1, result.exitStatus) << result;
   EXPECT_EQ("celtopng: big.png: write failed; an existing file is unchanged\n", result.err);
   EXPECT_EQ(before, Snapshot(dir));
+}
+
+// Runs as the user nobody when the tests run as root, who may read and write
+// everything, so that permissions take effect.
+class CeltopngPermissionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) return;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user nobody to drop to";
+    user_ = RunOptions::User{nobody->pw_uid, nobody->pw_gid};
+  }
+
+  // Gives `path` to the user the runs are made as, with `mode`.
+  void Own(const std::string& path, mode_t mode) {
+    if (user_) {
+      ASSERT_EQ(0, ::chown(path.c_str(), user_->uid, user_->gid)) << path;
+    }
+    ASSERT_EQ(0, ::chmod(path.c_str(), mode)) << path;
+  }
+
+  RunResult Run(const std::vector<std::string>& args) {
+    RunOptions options;
+    options.user = user_;
+    return RunCeltopng(dir_, args, options);
+  }
+
+  ScopedTempDir dir_;
+  std::optional<RunOptions::User> user_;
+};
+
+TEST_F(CeltopngPermissionTest, AReadOnlyDirectoryKeepsTheOldPng) {
+  WriteDoll(dir_);
+  WriteFile(dir_ / "old.png", "old picture");
+  // The old PNG itself could be written, but not in place: only whole.
+  Own(dir_ / "old.png", 0644);
+  Own(dir_.path(), 0555);
+  const auto before = Snapshot(dir_);
+  const RunResult result = Run({"-o", "old.png", "Kiss/DOLL.KCF", "Kiss/hat.CEL"});
+  EXPECT_EQ(1, result.exitStatus) << result;
+  EXPECT_EQ("celtopng: old.png: cannot be created\n", result.err);
+  EXPECT_EQ(before, Snapshot(dir_));
+}
+
+TEST_F(CeltopngPermissionTest, AnUnreadableFileIsRefused) {
+  WriteDoll(dir_);
+  WriteFile(dir_ / "secret.cel", HatCell());
+  Own(dir_ / "secret.cel", 0);
+  Own(dir_.path(), 0777);
+  const auto before = Snapshot(dir_);
+  const RunResult result = Run({"Kiss/DOLL.KCF", "secret.cel"});
+  EXPECT_EQ(1, result.exitStatus) << result;
+  EXPECT_EQ("celtopng: secret.cel: cannot be read\n", result.err);
+  EXPECT_EQ(before, Snapshot(dir_));
 }
 
 }  // namespace
