@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -477,19 +476,13 @@ TEST(CeltopngCliTest, AFailedWriteKeepsTheOldFileAndLeavesNoOther) {
 class CeltopngPermissionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) return;
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user nobody to drop to";
-    user_ = RunOptions::User{nobody->pw_uid, nobody->pw_gid};
+    if (!testing::UserForPermissions(user_)) {
+      GTEST_SKIP() << "running as root and there is no user nobody to drop to";
+    }
   }
 
   // Gives `path` to the user the runs are made as, with `mode`.
-  void Own(const std::string& path, mode_t mode) {
-    if (user_) {
-      ASSERT_EQ(0, ::chown(path.c_str(), user_->uid, user_->gid)) << path;
-    }
-    ASSERT_EQ(0, ::chmod(path.c_str(), mode)) << path;
-  }
+  void Own(const std::string& path, mode_t mode) { testing::GiveTo(user_, path, mode); }
 
   RunResult Run(const std::vector<std::string>& args) {
     RunOptions options;

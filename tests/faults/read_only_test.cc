@@ -5,7 +5,6 @@
 // written in place. Root may write anything, so as root the runs drop to
 // the user nobody.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,19 +21,13 @@ const std::string kOld(10, 'o');
 class ReadOnlyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) return;
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user nobody to drop to";
-    user_ = RunOptions::User{nobody->pw_uid, nobody->pw_gid};
+    if (!testing::UserForPermissions(user_)) {
+      GTEST_SKIP() << "running as root and there is no user nobody to drop to";
+    }
   }
 
   // Gives `path` to the user the runs are made as, with `mode`.
-  void Own(const std::string& path, mode_t mode) {
-    if (user_) {
-      ASSERT_EQ(::chown(path.c_str(), user_->uid, user_->gid), 0) << path;
-    }
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
-  }
+  void Own(const std::string& path, mode_t mode) { testing::GiveTo(user_, path, mode); }
 
   RunResult Run(const std::string& input) {
     RunOptions options;

@@ -4,8 +4,10 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -421,6 +423,22 @@ std::ostream& operator<<(std::ostream& os, const RunResult& result) {
   if (result.timedOut) os << ", timed out";
   return os << "\n  stdout: " << ShowBytes(result.out)
             << "\n  stderr: " << ShowBytes(result.err);
+}
+
+bool UserForPermissions(std::optional<RunOptions::User>& user) {
+  user.reset();
+  if (::geteuid() != 0) return true;
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return false;
+  user = RunOptions::User{nobody->pw_uid, nobody->pw_gid};
+  return true;
+}
+
+void GiveTo(const std::optional<RunOptions::User>& user, const std::string& path, mode_t mode) {
+  if (user) {
+    ASSERT_EQ(0, ::chown(path.c_str(), user->uid, user->gid)) << path << ": " << std::strerror(errno);
+  }
+  ASSERT_EQ(0, ::chmod(path.c_str(), mode)) << path << ": " << std::strerror(errno);
 }
 
 }  // namespace kiss::testing

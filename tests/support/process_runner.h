@@ -64,6 +64,16 @@ RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const RunOptions& options = {});
 
+// Sets `user` to the user a test runs programs as for file permissions to
+// take effect: none (the test's own) when the test does not run as root,
+// else nobody, since root may read and write everything. Returns false when
+// the test runs as root and there is no user nobody; skip the test then.
+bool UserForPermissions(std::optional<RunOptions::User>& user);
+
+// Gives `path` to `user`, when set, and sets its permissions to `mode`.
+// Fails the current test when either cannot be done.
+void GiveTo(const std::optional<RunOptions::User>& user, const std::string& path, mode_t mode);
+
 // Returns `bytes` in double quotes with backslash, quote, \n, \r, \t and every
 // other byte outside printable ASCII escaped (\xHH), for assertion messages.
 // Bytes past `maxBytes` are left out and their count is stated instead.
