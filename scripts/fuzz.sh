@@ -9,11 +9,12 @@
 #                                 with the run's new inputs and keep the result
 #   scripts/fuzz.sh --coverage    no fuzzing: line coverage of the kept corpora
 #                                 over the programs' code (a filter may follow)
-# Targets: bmp (bitmap reader and a whole zarn run), quim (reading a source
-# picture and writing the palette), dialogue (a whole quim run, typed answers
-# and all, then tesh on what it left), inspect (tesh's cell and palette
-# checks), names (the file-name rules and both converters' command lines) and
-# preview (celtopng's readers and drawing).
+# Targets: bmp (bitmap reader and zarn's scan, extraction and cell writer on
+# in-memory files), zarn (a whole zarn run through the disk), quim (reading a
+# source picture and writing the palette), dialogue (a whole quim run, typed
+# answers and all, then tesh on what it left), inspect (tesh's cell and
+# palette checks), names (the file-name rules and both converters' command
+# lines) and preview (celtopng's readers and drawing).
 # New inputs go to a scratch directory; the kept corpus in fuzz/corpus/ is only
 # read, except with --merge. An input that finds something is kept in
 # <build>/findings/; to keep it for good, minimise it with
@@ -178,10 +179,10 @@ status=0
 for name in $targets; do
   fuzzer="$build/fuzz/${name}_fuzzer"
   [ -x "$fuzzer" ] || { echo "fuzz $name: $fuzzer was not built" >&2; exit 1; }
-  # The bmp target's inputs stand for whole pictures: room for a header and
-  # a few rows of the widest picture, or a small picture given whole.
+  # The bitmap targets' inputs stand for whole pictures: room for a header
+  # and a few rows of the widest picture, or a small picture given whole.
   length=()
-  [ "$name" != bmp ] || length=(-max_len=1048576)
+  [ "$name" != bmp ] && [ "$name" != zarn ] || length=(-max_len=1048576)
   parallel=()
   [ "$workers" = 1 ] || parallel=(-jobs="$workers" -workers="$workers")
   run="$scratch/$name.run"
