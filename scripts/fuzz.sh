@@ -7,6 +7,7 @@
 #                                 each for 10 minutes
 #   scripts/fuzz.sh --merge 600   afterwards, minimise the kept corpus together
 #                                 with the run's new inputs and keep the result
+#                                 (inputs named seed-* always stay)
 #   scripts/fuzz.sh --coverage    no fuzzing: line coverage of the kept corpora
 #                                 over the programs' code (a filter may follow)
 # Targets: bmp (bitmap reader and zarn's scan, extraction and cell writer on
@@ -32,7 +33,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 usage() {
-  sed -n '2,11p' "$0" >&2
+  sed -n '2,12p' "$0" >&2
   exit 2
 }
 
@@ -211,9 +212,11 @@ for name in $targets; do
   fi
   if [ "$merge" = 1 ] && [ "$status" = 0 ]; then
     # The kept corpus and the new inputs, minimised into a fresh directory
-    # that then takes the kept corpus's place.
+    # that then takes the kept corpus's place. Inputs named seed-* were made
+    # by hand to reach a case (such as the largest pictures) and stay.
     fresh="$scratch/$name.merged"
     mkdir -p "$fresh"
+    find "$root/fuzz/corpus/$name" -maxdepth 1 -type f -name 'seed-*' -exec cp {} "$fresh/" \;
     (cd "$run" && KISS_FUZZ_SCRATCH="$scratch/$name.work" \
        "$fuzzer" -merge=1 -timeout=10 -rss_limit_mb=2048 "${length[@]}" \
        "$fresh" "$root/fuzz/corpus/$name" "$scratch/$name" >"$run/merge.txt" 2>&1) ||
