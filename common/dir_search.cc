@@ -8,8 +8,8 @@
 
 namespace kiss {
 
-void SearchRecord::DirectoryCloser::operator()(void* directory) const {
-  ::closedir(static_cast<DIR*>(directory));
+void SearchRecord::DirectoryCloser::operator()(void* openDirectory) const {
+  ::closedir(static_cast<DIR*>(openDirectory));
 }
 
 bool FindFirstMatch(std::string_view pattern, SearchRecord& record) {

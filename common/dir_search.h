@@ -40,7 +40,7 @@ struct SearchRecord {
   // Search state: the open directory and the final component's pattern.
   // Closed when the search runs out of matches or the record goes away.
   struct DirectoryCloser {
-    void operator()(void* directory) const;
+    void operator()(void* openDirectory) const;
   };
   std::unique_ptr<void, DirectoryCloser> handle;
   std::string pattern;
