@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -17,6 +18,20 @@ constexpr int kStatusFailed = 255;
 // left when standard output or memory has failed.
 const char* reportingName = "kiss";
 
+// Memory set aside at the start and given back when an allocation fails,
+// so that the exception that reports the failure can itself be made: with
+// the heap used up, throwing std::bad_alloc would otherwise end in
+// std::terminate.
+constexpr std::size_t kReserveBytes = std::size_t{64} << 10;
+void* reserve = nullptr;
+
+void GiveBackReserve() {
+  std::free(reserve);
+  reserve = nullptr;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
 void ReportOutputFailure(int error) {
   std::fprintf(stderr, "%s: standard output: %s\n", reportingName, std::strerror(error));
 }
@@ -31,6 +46,13 @@ int RunProgramMain(const char* programName, int argc, char** argv, ProgramEntry 
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   SetOutputFailureHandler(ReportOutputFailure);
+  // Without even the reserve there is no memory to run in.
+  reserve = std::malloc(kReserveBytes);
+  if (reserve == nullptr) {
+    std::fprintf(stderr, "%s: out of memory\n", programName);
+    return kStatusFailed;
+  }
+  std::set_new_handler(GiveBackReserve);
   int status = kStatusFailed;
   try {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
