@@ -127,28 +127,29 @@ File::~File() {
 
 namespace {
 
-// The file a kReplace stream puts in place: `path`, and through a symbolic link the file it points to, which is what
-// writing through the link would change. Empty when the name is taken by
-// something that is not a regular file, or by a file this user may not open
-// for writing. `mode` gets the permissions the new file is to have;
-// `existing` a descriptor open for writing on the file it replaces, or -1
-// when there is none.
-std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existing) {
+// The file a kReplace stream puts in place: `path`, and through a symbolic
+// link the file it points to, which is what writing through the link would
+// change. Empty when the name is taken by something that is not a regular
+// file, or by a file this user may not open for writing. `mode` gets the
+// permissions the new file is to have; `existing` a descriptor open for
+// writing on the file it replaces, or -1 when there is none, and `old` that
+// file's status.
+std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existing,
+                              struct stat& old) {
   existing = -1;
   std::string target = path;
   if (target.empty()) return {};
   const mode_t mask = ::umask(0);
   ::umask(mask);
   mode = 0666 & ~mask;
-  struct stat info;
-  if (::stat(target.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) return {};
+  if (::stat(target.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode)) return {};
     // The rename would replace a file that this user could not change by
     // writing to it, a read-only one among them: refused, as a plain
     // create would be.
     existing = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (existing < 0) return {};
-    mode = info.st_mode & 07777;
+    mode = old.st_mode & 07777;
     if (char* real = ::realpath(target.c_str(), nullptr)) {
       target = real;
       std::free(real);
@@ -159,11 +160,24 @@ std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existi
 
 }  // namespace
 
+std::unique_ptr<File> File::WriteInPlace(int existing) {
+  if (::ftruncate(existing, 0) != 0) {
+    ::close(existing);
+    return nullptr;
+  }
+  return FromDescriptor(existing, Mode::kCreate);
+}
+
 std::unique_ptr<File> File::OpenReplacement(const std::string& path, Mode replaceMode) {
   mode_t mode = 0;
   int existing = -1;
-  const std::string target = ReplacementTarget(path, mode, existing);
+  struct stat old;
+  const std::string target = ReplacementTarget(path, mode, existing, old);
   if (target.empty()) return nullptr;
+  const bool inPlaceAllowed = existing >= 0 && replaceMode != Mode::kReplaceWhole;
+  // A file with other names keeps them only when it is written in place: a
+  // new file would take this name alone.
+  if (inPlaceAllowed && old.st_nlink > 1) return WriteInPlace(existing);
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -175,12 +189,18 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& path, Mode replac
     // A directory that takes no new entry still lets a writable file in it
     // be written in place, without the safety of the hidden copy. Any other
     // failure (a full disk) would fail the write as well: the old file stays.
-    if (existing < 0 || !directoryRefused || replaceMode == Mode::kReplaceWhole ||
-        ::ftruncate(existing, 0) != 0) {
-      if (existing >= 0) ::close(existing);
-      return nullptr;
-    }
-    return FromDescriptor(existing, Mode::kCreate);
+    if (inPlaceAllowed && directoryRefused) return WriteInPlace(existing);
+    if (existing >= 0) ::close(existing);
+    return nullptr;
+  }
+  // The new file takes the old one's owner and group, then its permissions
+  // (a change of owner clears the set-ID bits). Where this user cannot give
+  // it the old owner, as with another user's writable file, the old file is
+  // written in place and stays its owner's.
+  if (existing >= 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0 && inPlaceAllowed) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return WriteInPlace(existing);
   }
   if (existing >= 0) ::close(existing);
   std::unique_ptr<File> file;

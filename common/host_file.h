@@ -46,15 +46,19 @@ class File {
     kCreate,           // created empty (or truncated), for writing
     kCreateReadWrite,  // created empty (or truncated), for reading and writing
     // For writing a whole file safely: the bytes go to a hidden file beside
-    // the name, which takes the name (and the old file's permissions) only
-    // when Close() succeeds. Until then, and after any failure, an existing
-    // file of that name keeps its contents. An existing file this user may
-    // not open for writing is refused. When the directory refuses the hidden
-    // file but the existing one is writable, it is truncated and written in
-    // place, as kCreate would.
+    // the name, which takes the name (and the old file's owner, group and
+    // permissions) only when Close() succeeds. Until then, and after any
+    // failure, an existing file of that name keeps its contents. An existing
+    // file this user may not open for writing is refused. Where the new file
+    // could not stand for the existing one (the directory refuses the hidden
+    // file, this user cannot give it the old owner or group, or the existing
+    // file has other names too), the existing one is truncated and written
+    // in place, as kCreate would.
     kReplace,
     // As kReplace, but never in place: when the directory refuses the hidden
-    // file, the open fails and an existing file keeps its contents.
+    // file, the open fails and an existing file keeps its contents; where
+    // kReplace would write in place for the old owner or the other names,
+    // the new file takes the name all the same.
     kReplaceWhole,
   };
   static constexpr int kEndOfFile = -1;
@@ -121,6 +125,9 @@ class File {
   // `target` is the file to replace, as the host names it; `mode` is
   // kReplace or kReplaceWhole.
   static std::unique_ptr<File> OpenReplacement(const std::string& target, Mode mode);
+  // Truncates `existing`, open for writing, and wraps it in a write stream;
+  // closes it and returns null when it cannot be truncated.
+  static std::unique_ptr<File> WriteInPlace(int existing);
   // Wraps a descriptor just opened (or -1) in a stream when it is a regular
   // file; otherwise closes it and returns null.
   static std::unique_ptr<File> FromRegularFile(int fd, Mode mode);

@@ -2,8 +2,10 @@
 // change that file by writing to it: a read-only palette is refused with the
 // open error, as a plain create refuses it. A directory that takes no new
 // file (so no hidden copy) but holds a writable palette gets the palette
-// written in place. Root may write anything, so as root the runs drop to
-// the user nobody.
+// written in place. A palette that is replaced stays what it was to its
+// other names and to its owner: another user's writable palette, and one
+// with a second name, are written in place too. Root may write anything, so
+// as root the runs drop to the user nobody.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +75,47 @@ TEST_F(ReadOnlyTest, WritablePaletteInAClosedDirectoryIsWrittenInPlace) {
   EXPECT_NE(fresh.out.find("File 'GIRL.KCF' open error\n"), std::string::npos) << fresh;
   EXPECT_EQ(ListDir(dir_.path()), (Names{"doll.kcf", "p.bmp"}));
   Own(dir_.path(), 0755);  // so that the scratch directory can be removed
+}
+
+TEST_F(ReadOnlyTest, ReplacedPaletteKeepsItsOwnerAndItsOtherNames) {
+  WriteFile(dir_ / "p.bmp", kPicture);
+  WriteFile(dir_ / "doll.kcf", kOld);
+  Own(dir_.path(), 0755);
+  Own(dir_ / "doll.kcf", 0640);
+  ASSERT_EQ(::link((dir_ / "doll.kcf").c_str(), (dir_ / "both.kcf").c_str()), 0);
+  RunResult r = Run("doll\ny\np\n\n");
+  EXPECT_EQ(r.out, Asked(true) + Summary("DOLL.KCF", 1)) << r;
+  EXPECT_EQ(ReadFile(dir_ / "both.kcf"), ReadFile(dir_ / "doll.kcf"));
+  EXPECT_EQ(ReadFile(dir_ / "both.kcf").size(), 64u);
+  ASSERT_EQ(::unlink((dir_ / "both.kcf").c_str()), 0);
+
+  if (!user_) GTEST_SKIP() << "giving a file to another user takes root";
+  struct stat info;
+  // Root replaces the palette of the user nobody: it stays theirs, so that
+  // they may write it again.
+  r = RunQuim(dir_, {}, "doll\ny\np\n\n");
+  EXPECT_EQ(r.out, Asked(true) + Summary("DOLL.KCF", 1)) << r;
+  ASSERT_EQ(::stat((dir_ / "doll.kcf").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, user_->uid);
+  EXPECT_EQ(info.st_gid, user_->gid);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  r = Run("doll\ny\np\n\n");
+  EXPECT_EQ(r.out, Asked(true) + Summary("DOLL.KCF", 1)) << r;
+
+  // nobody replaces root's writable palette in a shared directory, sticky
+  // as /tmp is, which would refuse to let another file take its name.
+  ASSERT_EQ(::chown((dir_ / "doll.kcf").c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod((dir_ / "doll.kcf").c_str(), 0666), 0);
+  ASSERT_EQ(::chown(dir_.path().c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 01777), 0);
+  WriteFile(dir_ / "doll.kcf", kOld);
+  r = Run("doll\ny\np\n\n");
+  EXPECT_EQ(r.out, Asked(true) + Summary("DOLL.KCF", 1)) << r;
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(ListDir(dir_.path()), (Names{"doll.kcf", "p.bmp"}));
+  EXPECT_EQ(ReadFile(dir_ / "doll.kcf").size(), 64u);
+  ASSERT_EQ(::stat((dir_ / "doll.kcf").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
 }
 
 }  // namespace
