@@ -1,6 +1,5 @@
 #include "formats/palette_colors.h"
 
-#include "formats/cell.h"
 #include "formats/palette.h"
 
 namespace kiss {
