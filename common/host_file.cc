@@ -348,8 +348,18 @@ bool File::FillBlock(std::size_t wanted) {
     start = end > kBlockBytes ? end - kBlockBytes : 0;
   }
   EnsureBlock();
+  // Read only until the block holds the position: a short count is the end
+  // of the file, and asking again there would cost a call that finds
+  // nothing. A read that wants more asks again when it gets there.
   std::size_t got = 0;
-  if (!TransferAt(block_.get(), kBlockBytes, start, false, got)) readFailed_ = true;
+  while (got < kBlockBytes && start + got <= position_) {
+    const ssize_t n = ::pread(fd_, block_.get() + got, kBlockBytes - got,
+                              static_cast<off_t>(start + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readFailed_ = true;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
   blockStart_ = start;
   blockLength_ = got;
   return position_ < blockStart_ + blockLength_;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -341,6 +343,60 @@ TEST(FileTest, ReadsInBlocksWhatIsOnTheDisk) {
   EXPECT_EQ(File::kEndOfFile, file->ReadByte());
   EXPECT_FALSE(file->Write("x", 1));
   EXPECT_TRUE(file->Close());
+}
+
+// The read calls this process has made so far, as /proc/self/io counts
+// them; nullopt where the system does not count them.
+std::optional<long> ReadCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscr:") return value;
+  }
+  return std::nullopt;
+}
+
+TEST(FileTest, ReadsEachBlockWithOneCall) {
+  ScopedTempDir dir;
+  std::vector<std::uint8_t> bytes(150'000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
+  kiss::testing::WriteFile(dir / "small.cel", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 40));
+  kiss::testing::WriteFile(dir / "pic.bmp", bytes);
+  const std::optional<long> before = ReadCalls();
+  if (!before) GTEST_SKIP() << "this system does not count read calls";
+  const long countingCost = *ReadCalls() - *before;
+  // The calls `read` makes, the counting itself left out.
+  auto callsOf = [countingCost](const auto& read) {
+    const long start = *ReadCalls();
+    read();
+    return *ReadCalls() - start - countingCost;
+  };
+
+  // A header read from a small file: one call, none to find the end.
+  auto small = File::Open(dir / "small.cel", File::Mode::kRead);
+  ASSERT_NE(nullptr, small);
+  std::uint8_t header[32];
+  std::size_t got = 0;
+  EXPECT_EQ(1, callsOf([&] { got = small->Read(header, sizeof header); }));
+  EXPECT_EQ(32u, got);
+  // Only a read past what the block holds asks the file again.
+  std::uint8_t rest[16];
+  EXPECT_EQ(1, callsOf([&] { got = small->Read(rest, sizeof rest); }));
+  EXPECT_EQ(8u, got);
+
+  // A picture read through in rows: one call for each block it spans, and
+  // one that finds the end.
+  auto picture = File::Open(dir / "pic.bmp", File::Mode::kRead);
+  ASSERT_NE(nullptr, picture);
+  std::vector<std::uint8_t> row(1000);
+  std::vector<std::uint8_t> read;
+  EXPECT_EQ(4, callsOf([&] {
+    while ((got = picture->Read(row.data(), row.size())) > 0) {
+      read.insert(read.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+  }));
+  EXPECT_EQ(bytes, read);
 }
 
 TEST(FileTest, InMemoryFileKeepsWhatIsWrittenForTheCaller) {
