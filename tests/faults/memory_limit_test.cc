@@ -24,7 +24,7 @@ struct Program {
   std::string input;  // typed on standard input
 };
 
-RunResult RunLimited(const Program& program, const ScopedTempDir& dir, long long limit) {
+[[maybe_unused]] RunResult RunLimited(const Program& program, const ScopedTempDir& dir, long long limit) {
   RunOptions options;
   options.cwd = dir.path();
   options.timeoutSeconds = kTimeoutSeconds;
@@ -34,7 +34,7 @@ RunResult RunLimited(const Program& program, const ScopedTempDir& dir, long long
 }
 
 // A scratch directory holding what every run here reads.
-void Prepare(const ScopedTempDir& dir) {
+[[maybe_unused]] void Prepare(const ScopedTempDir& dir) {
   WriteFile(dir / "pic.bmp", BuildBmp(MakeBmp4(300, 300, FilledPixels(300, 300, 7))));
 }
 
