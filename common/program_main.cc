@@ -12,7 +12,6 @@
 namespace kiss {
 namespace {
 
-constexpr int kStatusFailed = 255;
 
 // Names the program in the lines written to standard error, the one channel
 // left when standard output or memory has failed.
@@ -50,10 +49,10 @@ int RunProgramMain(const char* programName, int argc, char** argv, ProgramEntry 
   reserve = std::malloc(kReserveBytes);
   if (reserve == nullptr) {
     std::fprintf(stderr, "%s: out of memory\n", programName);
-    return kStatusFailed;
+    return kExitFailure;
   }
   std::set_new_handler(GiveBackReserve);
-  int status = kStatusFailed;
+  int status = kExitFailure;
   try {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     status = entry(args);
@@ -62,9 +61,9 @@ int RunProgramMain(const char* programName, int argc, char** argv, ProgramEntry 
     // gone, and what was printed so far is still in the stream's buffer.
     FlushOutput();
     std::fprintf(stderr, "%s: out of memory\n", programName);
-    return kStatusFailed;
+    return kExitFailure;
   }
-  if (!FlushOutput() || OutputFailed()) return kStatusFailed;
+  if (!FlushOutput() || OutputFailed()) return kExitFailure;
   return status;
 }
 
