@@ -12,7 +12,6 @@
 namespace kiss {
 namespace {
 
-
 // Names the program in the lines written to standard error, the one channel
 // left when standard output or memory has failed.
 const char* reportingName = "kiss";
