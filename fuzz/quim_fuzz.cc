@@ -1,29 +1,31 @@
 // Fuzzes the palette converter's reading of a source picture and its writing
-// of the palette, with the input as the picture.
+// of the palette, with the input as the picture, on in-memory files.
 //
-// The input is written as S.BMP into the scratch directory and read by
-// ReadSourceSet one to four times in a row, as a dialogue would offer it
-// again, with the output mode, the test state and the background index taken
-// from its last two bytes (which stay part of the picture). Byte 8 (in a
-// reserved word of the file header, which the reader does not use) sets up
-// the disk: bit 0 leaves a palette of an earlier run as P.KCF; bit 1 makes
-// every second offer a copy of the picture with the other depth (4 and 8
-// bits swapped); bit 2 makes the first offer a name with no picture, which
-// must fail; bit 3 puts a directory where the palette goes, so that writing
-// it must fail. Each result must be one of the three the dialogue knows, and
-// the store must hold exactly the sets accepted. When a set was accepted and
-// the run would go on, the palette is written to P.KCF: on success the file
-// has exactly the size of its form and draws no warning from the
-// inspector's palette check; on failure the earlier palette is left as it
-// was, or no file when there was none.
+// The input is read by ReadSourceSet one to four times in a row, as a
+// dialogue would offer it again, with the output mode, the test state and
+// the background index taken from its last two bytes (which stay part of the
+// picture). Byte 8 (in a reserved word of the file header, which the reader
+// does not use) varies the run: bit 1 makes every second offer a copy of the
+// picture with the other depth (4 and 8 bits swapped); bit 2 makes the first
+// offer a name with no picture, which must fail; bit 0 leaves a palette of an
+// earlier run as P.KCF in the scratch directory and bit 3 a directory there,
+// and then the palette is written to P.KCF through the disk. Each result must
+// be one of the three the dialogue knows, and the store must hold exactly the
+// sets accepted. When a set was accepted and the run would go on, the
+// palette is made: it has exactly the size of its form and draws no warning
+// from the inspector's palette check; a palette that cannot be written to
+// the disk leaves the earlier one as it was. The whole program, through the
+// disk, is the dialogue target's.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/console.h"
+#include "common/host_file.h"
 #include "fuzz/fuzz_util.h"
 #include "inspect/palette_check.h"
 #include "palconv/palette_store.h"
@@ -58,19 +60,26 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
   const std::string& dir = kiss::fuzz::ScratchDir();
-  const std::string source = dir + "/S.BMP";
-  const std::string otherSource = dir + "/T.BMP";
+  const std::string source = "S.BMP";
   const std::string missingSource = dir + "/M.BMP";
   const std::string palette = dir + "/P.KCF";
   const std::uint8_t setup = size > 8 ? data[8] : 0;
-  kiss::fuzz::RemoveEntry(palette);
+  // The disk is touched only when it is set up, and left as it was found.
+  const bool onDisk = (setup & (kOldPaletteBit | kPaletteDirBit)) != 0;
+  struct Cleanup {
+    const std::string& path;
+    bool on;
+    ~Cleanup() {
+      if (on) kiss::fuzz::RemoveEntry(path);
+    }
+  } cleanup{palette, onDisk};
   if (setup & kPaletteDirBit) {
     kiss::fuzz::MakeDirectory(palette);
   } else if (setup & kOldPaletteBit) {
     kiss::fuzz::WriteWholeFile(palette, Bytes(kOldPalette));
   }
-  kiss::fuzz::WriteWholeFile(source, input);
-  if (setup & kOtherDepthBit) kiss::fuzz::WriteWholeFile(otherSource, OtherDepth(input));
+  const std::vector<std::uint8_t> other =
+      setup & kOtherDepthBit ? OtherDepth(input) : std::vector<std::uint8_t>();
 
   const std::uint8_t last = size >= 1 ? data[size - 1] : 0;
   const std::uint8_t value = size >= 2 ? data[size - 2] : 0;
@@ -95,9 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kiss::ScopedOutputCapture capture;
     for (int i = 0; i < offers; ++i) {
       const bool missing = i == 0 && (setup & kMissingFirstBit) != 0;
-      const bool other = i % 2 == 1 && (setup & kOtherDepthBit) != 0;
-      result = kiss::palconv::ReadSourceSet(
-          state, missing ? missingSource : other ? otherSource : source, accepted);
+      const bool second = i % 2 == 1 && (setup & kOtherDepthBit) != 0;
+      if (missing) {
+        result = kiss::palconv::ReadSourceSet(state, missingSource, accepted);
+      } else {
+        const auto file = kiss::File::FromMemory(second ? std::span(other) : input);
+        result = kiss::palconv::ReadSourceSet(state, *file, source, accepted);
+      }
       KISS_FUZZ_CHECK(result == kiss::palconv::kSetAccepted ||
                           result == kiss::palconv::kSetRejected ||
                           result == kiss::palconv::kSetFailed,
@@ -125,26 +138,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KISS_FUZZ_CHECK(state.backgroundIndex >= 0 && state.backgroundIndex < colors,
                   "background index out of range was accepted");
 
-  int written;
-  {
-    kiss::ScopedOutputCapture capture;
-    written = kiss::palconv::WritePaletteFile(state, palette, accepted);
-  }
-  const auto file = kiss::fuzz::ReadWholeFile(palette);
-  if (setup & kPaletteDirBit) {
-    KISS_FUZZ_CHECK(written != kiss::palconv::kWriteDone && !file.has_value(),
-                    "a palette written where a directory stands");
-    return 0;
-  }
-  if (written != kiss::palconv::kWriteDone) {
-    if (setup & kOldPaletteBit) {
+  // Through the disk only when the disk is set up; otherwise the bytes the
+  // writer would write.
+  std::optional<std::vector<std::uint8_t>> file;
+  if (onDisk) {
+    int written;
+    {
+      kiss::ScopedOutputCapture capture;
+      written = kiss::palconv::WritePaletteFile(state, palette, accepted);
+    }
+    file = kiss::fuzz::ReadWholeFile(palette);
+    if (setup & kPaletteDirBit) {
+      KISS_FUZZ_CHECK(written != kiss::palconv::kWriteDone && !file.has_value(),
+                      "a palette written where a directory stands");
+      return 0;
+    }
+    if (written != kiss::palconv::kWriteDone) {
       KISS_FUZZ_CHECK(file.has_value() && std::string_view(reinterpret_cast<const char*>(
                                               file->data()), file->size()) == kOldPalette,
                       "a failed palette changed the earlier one");
-    } else {
-      KISS_FUZZ_CHECK(!kiss::fuzz::EntryExists(palette), "a failed palette left a file");
+      return 0;
     }
-    return 0;
+  } else {
+    kiss::palconv::ExchangeBackground(state.store, state.backgroundIndex, accepted);
+    file = kiss::palconv::EncodePaletteFile(state.store, state.outputMode, accepted);
   }
   KISS_FUZZ_CHECK(file.has_value(), "palette reported written but missing");
   const std::size_t expected =

@@ -57,8 +57,13 @@ int ReadSourceSet(RunState& state, const std::string& sourceName, std::int16_t s
     PrintF(kOpenError, sourceName.c_str());
     return kSetFailed;
   }
+  return ReadSourceSet(state, *file, sourceName, setNumber);
+}
+
+int ReadSourceSet(RunState& state, File& source, const std::string& sourceName,
+                  std::int16_t setNumber) {
   BitmapInfo info;
-  if (const BitmapError error = ReadBitmapHeaders(*file, info); error != BitmapError::NONE) {
+  if (const BitmapError error = ReadBitmapHeaders(source, info); error != BitmapError::NONE) {
     Print(BitmapErrorMessage(error));
     return kSetFailed;
   }
@@ -86,14 +91,14 @@ int ReadSourceSet(RunState& state, const std::string& sourceName, std::int16_t s
   // 0xFF.
   const std::size_t entrySize = info.kind == HeaderKind::OS2 ? 3 : 4;
   std::vector<std::uint8_t> table(info.colorCount * entrySize);
-  ReadBitmapBytes(*file, table.data(), table.size());
+  ReadBitmapBytes(source, table.data(), table.size());
   for (std::size_t i = 0; i < table.size(); i += entrySize) {
     // The dialogue stops at 10 sets, so the store has room; a full store
     // would mean a broken caller, and the run ends rather than lose a set.
     if (!store.Append(table[i + 2], table[i + 1], table[i])) return kSetFailed;
   }
 
-  const int corner = ReadCornerIndex(*file, info.pixelOffset, info.colorCount);
+  const int corner = ReadCornerIndex(source, info.pixelOffset, info.colorCount);
   if (state.testState == TestState::TEST_ONLY) {
     PrintF(kTestResult, corner, corner);
     return kSetFailed;

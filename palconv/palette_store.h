@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/host_file.h"
 #include "formats/palette.h"
 #include "palconv/options.h"
 
@@ -53,6 +54,12 @@ inline constexpr int kSetFailed = 1;     // the run ends
 // silently, when the store has no room for the set). The source file is
 // closed before it returns.
 int ReadSourceSet(RunState& state, const std::string& sourceName, std::int16_t setNumber);
+
+// ReadSourceSet on the picture open as `source`, standing at its first byte;
+// `sourceName` is only reported. Returns what ReadSourceSet returns, except
+// that nothing has to be opened.
+int ReadSourceSet(RunState& state, File& source, const std::string& sourceName,
+                  std::int16_t setNumber);
 
 }  // namespace kiss::palconv
 
