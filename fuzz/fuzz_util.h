@@ -122,6 +122,12 @@ inline void RemoveEntry(const std::string& path) {
   std::filesystem::remove_all(path, error);
 }
 
+inline void MakeHardLink(const std::string& target, const std::string& link) {
+  std::error_code error;
+  std::filesystem::create_hard_link(target, link, error);
+  KISS_FUZZ_CHECK(!error, "a second name could not be made in the scratch directory");
+}
+
 inline void MakeDirectory(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directory(path, error);

@@ -43,6 +43,9 @@ enum class Setup {
 // leave as it was.
 constexpr std::uint8_t kOldCellBit = 8;
 constexpr std::string_view kOldCell = "an earlier cell";
+// Bit 4, with bit 3: the earlier cell has a second name, F.LNK, which must
+// show whatever the cell's own name shows afterwards.
+constexpr std::uint8_t kLinkedCellBit = 16;
 
 Setup PickSetup(std::span<const std::uint8_t> input) {
   const int value = input.size() > 8 ? input[8] & 7 : 0;
@@ -63,10 +66,12 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
   const std::string stored = setup == Setup::kOtherCase ? kiss::fuzz::ScratchDir() + "/f.bmp"
                                                         : base + ".BMP";
   kiss::fuzz::WriteWholeFile(stored, picture);
+  const bool linked = oldCell && (input[8] & kLinkedCellBit) != 0;
   if (oldCell) {
     kiss::fuzz::WriteWholeFile(base + ".CEL", std::span(reinterpret_cast<const std::uint8_t*>(
                                                             kOldCell.data()), kOldCell.size()));
   }
+  if (linked) kiss::fuzz::MakeHardLink(base + ".CEL", base + ".LNK");
   if (setup == Setup::kRowStoreDir) kiss::fuzz::MakeDirectory(base + ".TMP");
   if (setup == Setup::kCellDir) kiss::fuzz::MakeDirectory(base + ".CEL");
 
@@ -87,6 +92,11 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
   const auto cell = kiss::fuzz::ReadWholeFile(base + ".CEL");
   const auto rowStore = kiss::fuzz::ReadWholeFile(base + ".TMP");
   const bool rowStoreThere = kiss::fuzz::EntryExists(base + ".TMP");
+  if (linked) {
+    KISS_FUZZ_CHECK(kiss::fuzz::ReadWholeFile(base + ".LNK") == cell,
+                    "the cell's second name shows another file");
+    kiss::fuzz::RemoveEntry(base + ".LNK");
+  }
   kiss::fuzz::RemoveEntry(stored);
   kiss::fuzz::RemoveEntry(base + ".CEL");
   kiss::fuzz::RemoveEntry(base + ".TMP");
