@@ -471,6 +471,7 @@ bool File::Close() {
   if (fd_ >= 0 && ::close(fd_) != 0 && writable_) ok = false;
   fd_ = -1;
   block_.reset();
+  blockLength_ = 0;  // nothing left to read from
   if (!temporaryPath_.empty()) {
     if (ok && ::rename(temporaryPath_.c_str(), replacePath_.c_str()) != 0) ok = false;
     if (!ok) ::unlink(temporaryPath_.c_str());

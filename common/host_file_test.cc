@@ -135,7 +135,14 @@ TEST(FileTest, ReadsWritesAndSeeksInReadWriteMode) {
   char buffer[8] = {};
   EXPECT_EQ(5u, file->Read(buffer, sizeof buffer));
   EXPECT_EQ(std::string("bcdef"), buffer);
+  ASSERT_TRUE(file->Seek(2));
+  EXPECT_EQ('c', file->ReadByte());
   EXPECT_TRUE(file->Close());
+  // A closed stream reads and writes nothing, though its block held the
+  // bytes at its position.
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  EXPECT_EQ(0u, file->Read(buffer, 1));
+  EXPECT_FALSE(file->WriteByte('x'));
   EXPECT_TRUE(RemoveFile(dir / "STORE.TMP"));
   EXPECT_FALSE(RemoveFile(dir / "store.tmp"));
 }
