@@ -21,10 +21,11 @@ namespace {
 HANDLE rawConsole = nullptr;
 DWORD savedConsoleMode = 0;
 
-BOOL WINAPI RestoreConsoleMode(DWORD) {
+BOOL WINAPI RestoreConsoleMode(DWORD event) {
   if (rawConsole != nullptr) ::SetConsoleMode(rawConsole, savedConsoleMode);
-  // Not handled here: the next handler, the system's, ends the program as
-  // the event would have.
+  // Ctrl-C and Ctrl-Break end the program as the system's own handler does;
+  // for the other events (the window closing) that handler is left to act.
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ::ExitProcess(STATUS_CONTROL_C_EXIT);
   return FALSE;
 }
 

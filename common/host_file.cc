@@ -278,6 +278,8 @@ std::unique_ptr<File> File::OpenStandardOutput() {
   return file;
 }
 
+std::unique_ptr<File> File::OpenStandardOutputText() { return OpenStandardOutput(); }
+
 std::unique_ptr<File> File::FromDescriptor(int fd, Mode mode) {
   std::unique_ptr<File> file(new File);
   file->fd_ = fd;

@@ -76,6 +76,10 @@ class File {
   // flushes and closes the duplicate only, and reports any failed write.
   // Returns null when standard output is closed.
   static std::unique_ptr<File> OpenStandardOutput();
+  // The same for lines of text: where the host's standard output has a text
+  // mode (Windows: a line feed goes out as CR LF) the stream writes in it;
+  // elsewhere it is OpenStandardOutput().
+  static std::unique_ptr<File> OpenStandardOutputText();
 
   // Opens `name`, one entry of the directory open as `directoryFd`, for
   // reading: no lookup, no other directory. Returns null as Open does.

@@ -49,11 +49,45 @@ std::string DirectoryOf(const std::string& path) {
   return end == std::string::npos ? std::string() : path.substr(0, end + 1);
 }
 
+// `path` with every component that exists spelt as the directory stores it:
+// the file system finds a name in any case, and what a program derives from
+// it (a name beside it, a report) then has the stored spelling, as on POSIX.
+// Separators, a drive and the components that do not exist stay as given.
+std::string StoredSpelling(std::string_view path) {
+  std::string result;
+  std::size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':') {
+    result.assign(path.substr(0, 2));
+    start = 2;
+  }
+  bool resolving = true;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string component(path.substr(start, end - start));
+    if (resolving && !component.empty() && component != "." && component != ".." &&
+        component.find_first_of("*?") == std::string::npos) {
+      WIN32_FIND_DATAA entry;
+      const HANDLE search = ::FindFirstFileA((result + component).c_str(), &entry);
+      if (search != INVALID_HANDLE_VALUE) {
+        component = entry.cFileName;
+        ::FindClose(search);
+      } else {
+        resolving = false;  // nothing below a missing entry can exist
+      }
+    }
+    result += component;
+    if (end < path.size()) result += path[end];
+    start = end + 1;
+  }
+  return result;
+}
+
 }  // namespace
 
-std::string ResolveHostPath(std::string_view name) { return std::string(name); }
+std::string ResolveHostPath(std::string_view name) { return StoredSpelling(name); }
 
-std::string FindHostPath(const std::string& path) { return path; }
+std::string FindHostPath(const std::string& path) { return StoredSpelling(path); }
 
 File::File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory)
     : stream_(stream), memory_(std::move(memory)) {}
@@ -144,6 +178,13 @@ std::unique_ptr<File> File::OpenStandardOutput() {
   // translated, while standard output itself stays in text mode.
   ::_setmode(fd, _O_BINARY);
   return FromDescriptor(fd, "wb", Mode::kCreate);
+}
+
+std::unique_ptr<File> File::OpenStandardOutputText() {
+  const int fd = ::_dup(::_fileno(stdout));
+  if (fd < 0) return nullptr;
+  ::_setmode(fd, _O_TEXT);
+  return FromDescriptor(fd, "w", Mode::kCreate);
 }
 
 std::unique_ptr<File> File::FromDescriptor(int fd, const char* streamMode, Mode mode) {

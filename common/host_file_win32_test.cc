@@ -34,7 +34,10 @@ TEST(Win32FileTest, OpensByDriveLetterEitherSeparatorAndAnyCase) {
   auto file = File::Open(upper, File::Mode::kRead);
   ASSERT_NE(nullptr, file) << upper;
   EXPECT_EQ("pixels", ReadAll(*file));
-  EXPECT_EQ(upper, ResolveHostPath(upper));
+  // What exists is spelt as stored, the separators as typed.
+  const std::string resolved = ResolveHostPath(upper);
+  EXPECT_TRUE(resolved.ends_with("\\Kiss/Doll.bmp")) << resolved;
+  EXPECT_TRUE(ResolveHostPath(dir.path() + "\\kiss\\NEW.BMP").ends_with("\\Kiss\\NEW.BMP"));
 }
 
 TEST(Win32FileTest, RefusesDirectoriesAndDevices) {
@@ -115,11 +118,16 @@ TEST(Win32FileTest, ReplaceWritesAHiddenFileThatTakesTheNameOnlyWhenWhole) {
   EXPECT_EQ(0u, ::GetFileAttributesA((dir / "doll.kcf").c_str()) & FILE_ATTRIBUTE_HIDDEN);
 }
 
-TEST(Win32FileTest, ReplaceRefusesADirectory) {
+TEST(Win32FileTest, ReplaceRefusesADirectoryAndAReadOnlyFile) {
   ScopedTempDir dir;
   std::filesystem::create_directory(dir / "taken.kcf");
   EXPECT_EQ(nullptr, File::Open(dir / "taken.kcf", File::Mode::kReplace));
-  EXPECT_EQ((std::vector<std::string>{"taken.kcf"}), ListDir(dir.path()));
+  WriteFile(dir / "locked.kcf", "old");
+  ASSERT_TRUE(::SetFileAttributesA((dir / "locked.kcf").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(nullptr, File::Open(dir / "LOCKED.KCF", File::Mode::kReplace));
+  EXPECT_EQ((std::vector<std::string>{"locked.kcf", "taken.kcf"}), ListDir(dir.path()));
+  EXPECT_EQ("old", ReadTextFile(dir / "locked.kcf"));
+  ::SetFileAttributesA((dir / "locked.kcf").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

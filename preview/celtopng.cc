@@ -84,7 +84,7 @@ int Run(const Options& options) {
   if (options.terminal) {
     const std::uint32_t step = SamplingStep(picture.width, StandardOutputTerminalColumns());
     const std::string text = DrawOnTerminal(picture, step, options.background);
-    const std::unique_ptr<File> out = File::OpenStandardOutput();
+    const std::unique_ptr<File> out = File::OpenStandardOutputText();
     const bool written = out != nullptr && out->Write(text.data(), text.size());
     if (out == nullptr || !out->Close() || !written) return Report({outputName, kStandardOutputFailed});
     return 0;

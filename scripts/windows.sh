@@ -49,3 +49,18 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 
 echo "=== unit tests under wine"
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
+
+echo "=== whole-program tests of the Windows programs under wine"
+# The tests and their process runner are built for this host; the runner
+# starts every program as wine PROGRAM.exe.
+runner="$build/host-runner"
+cmake -S . -B "$runner" -G Ninja -DKISS_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKISS_WINDOWS_BUILD="$(cd "$build" && pwd)" "${launcher[@]}"
+cmake --build "$runner" -j"$jobs"
+status=0
+ctest --test-dir "$runner/tests" --output-on-failure -j"$jobs" || status=$?
+echo "=== skipped under wine, and why"
+awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+     /^not under wine: / { sub(/^not under wine: /, ""); print "  " name ": " $0 }' \
+  "$runner/tests/Testing/Temporary/LastTest.log"
+exit "$status"

@@ -241,8 +241,10 @@ TEST(CeltopngCliTest, WritesThePngToStandardOutput) {
   ScopedTempDir dir;
   WriteDoll(dir);
   const auto before = Snapshot(dir);
+  RunOptions binary;
+  binary.binaryStdout = true;
   const RunResult result = RunCeltopng(dir, {"-o", "-", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL",
-                                     "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"});
+                                     "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"}, binary);
   EXPECT_EQ(0, result.exitStatus) << result;
   EXPECT_EQ("", result.err);
   ExpectPicture(DecodePng(Bytes(result.out.begin(), result.out.end())), DollPicture());

@@ -67,6 +67,7 @@ TEST(HostileInputTest, ZarnArguments) {
 }
 
 TEST(HostileInputTest, ZarnShiftJisNames) {
+  KISS_SKIP_UNDER_WINE("wine hands the program its arguments and names through the Unix locale and the ANSI code page, where Shift-JIS bytes do not survive");
   // A 0x5C that ends a double-byte character is part of it: the name is one
   // component, on the command line and on the host, and the cell and row
   // store are built beside it with the character whole.
@@ -129,6 +130,7 @@ TEST(HostileInputTest, QuimArguments) {
 }
 
 TEST(HostileInputTest, QuimTypedNames) {
+  KISS_SKIP_UNDER_WINE("wine hands the program its arguments and names through the Unix locale and the ANSI code page, where Shift-JIS bytes do not survive");
   ScopedTempDir dir;
   WriteFile(dir / "p.bmp", kPicture);
   WriteFile(dir / (kSo + "pic.bmp"), kPicture);
@@ -160,6 +162,7 @@ TEST(HostileInputTest, QuimTypedNames) {
 }
 
 TEST(HostileInputTest, TeshPatterns) {
+  KISS_SKIP_UNDER_WINE("wine hands the program its arguments and names through the Unix locale and the ANSI code page, where Shift-JIS bytes do not survive");
   ScopedTempDir dir;
   const std::string report = "TYPE : KiSS v2.24 based\n  4 bit/pix.   cell size(  1,  1 )\n\n";
   WriteFile(dir / (kSo + "a.cel"), std::vector<std::uint8_t>{1, 0, 1, 0, 0x10});

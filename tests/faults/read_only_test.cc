@@ -47,6 +47,7 @@ class ReadOnlyTest : public ::testing::Test {
 };
 
 TEST_F(ReadOnlyTest, ReadOnlyPaletteIsNotReplaced) {
+  KISS_SKIP_UNDER_WINE("wine refuses a prefix that another user owns, and Windows has no Unix permission bits");
   WriteFile(dir_ / "p.bmp", kPicture);
   WriteFile(dir_ / "doll.kcf", kOld);
   Own(dir_.path(), 0777);
@@ -59,6 +60,7 @@ TEST_F(ReadOnlyTest, ReadOnlyPaletteIsNotReplaced) {
 }
 
 TEST_F(ReadOnlyTest, WritablePaletteInAClosedDirectoryIsWrittenInPlace) {
+  KISS_SKIP_UNDER_WINE("wine refuses a prefix that another user owns, and Windows has no Unix permission bits");
   WriteFile(dir_ / "p.bmp", kPicture);
   WriteFile(dir_ / "doll.kcf", kOld);
   Own(dir_ / "doll.kcf", 0644);

@@ -58,6 +58,7 @@ Bytes ReferenceCell(const Bytes& picture) {
 const Bytes kOtherPicture = BuildBmp(MakeBmp4(3, 1, {0, 2, 2}));
 
 TEST(SourceSwapTest, ZarnLooksPastEntriesThatAreNoPicture) {
+  KISS_SKIP_UNDER_WINE("a Windows directory holds one entry of a name in any case; these entries differ only in case");
   const Bytes cell = ReferenceCell(kPicture);
   for (const Stand stand : kStands) {
     SCOPED_TRACE(static_cast<int>(stand));
@@ -82,6 +83,7 @@ TEST(SourceSwapTest, ZarnLooksPastEntriesThatAreNoPicture) {
 }
 
 TEST(SourceSwapTest, QuimLooksPastEntriesThatAreNoPicture) {
+  KISS_SKIP_UNDER_WINE("a Windows directory holds one entry of a name in any case; these entries differ only in case");
   for (const Stand stand : kStands) {
     SCOPED_TRACE(static_cast<int>(stand));
     ScopedTempDir dir;

@@ -27,6 +27,7 @@ void Take(const std::string& path, Kind kind) {
 }
 
 TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifo) {
+  KISS_SKIP_UNDER_WINE("FIFOs have no Windows counterpart that wine shows");
   struct Case {
     const char* taken;
     std::string out;
@@ -53,6 +54,7 @@ TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifo) {
 }
 
 TEST(TakenNamesTest, QuimPaletteNameTakenByADirectoryOrAFifo) {
+  KISS_SKIP_UNDER_WINE("FIFOs have no Windows counterpart that wine shows");
   const std::string asked = kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P.BMP") +
                             ModeLine(16, kMode12) + SourcePrompt(1);
   for (const Kind kind : {Kind::kDirectory, Kind::kFifo}) {
@@ -81,6 +83,7 @@ TEST(TakenNamesTest, QuimPaletteNameTakenByADirectoryOrAFifo) {
 }
 
 TEST(TakenNamesTest, QuimReplacesThePaletteBesideADirectoryOfItsBuiltName) {
+  KISS_SKIP_UNDER_WINE("a Windows directory holds one entry of a name in any case; these entries differ only in case");
   // The built name DOLL.KCF is a directory, the palette doll.kcf an
   // ordinary file: the file is the one asked about and replaced.
   ScopedTempDir dir;
@@ -101,6 +104,7 @@ TEST(TakenNamesTest, QuimReplacesThePaletteBesideADirectoryOfItsBuiltName) {
 }
 
 TEST(TakenNamesTest, TeshSeesNoCellOrPaletteInADirectoryOrAFifo) {
+  KISS_SKIP_UNDER_WINE("FIFOs have no Windows counterpart that wine shows");
   ScopedTempDir dir;
   Take(dir / "a.cel", Kind::kDirectory);
   Take(dir / "b.kcf", Kind::kFifo);

@@ -234,6 +234,7 @@ class QuimTerminalTest : public ::testing::Test {
 };
 
 TEST_F(QuimTerminalTest, KeysTypedAheadAreDiscardedAndAnswersAreNotEchoed) {
+  KISS_SKIP_UNDER_WINE("pseudo-terminals are POSIX; QuimConsoleTest asks the question on a wine console");
   PtyRun run(dir_);
   run.WaitFor(kDestinationPrompt.substr(2));
   EXPECT_EQ(run.InitialLocalFlags() & kCanonicalEcho, kCanonicalEcho);
@@ -261,6 +262,7 @@ TEST_F(QuimTerminalTest, KeysTypedAheadAreDiscardedAndAnswersAreNotEchoed) {
 }
 
 TEST_F(QuimTerminalTest, AnswerNoRestoresTheTerminalAndAborts) {
+  KISS_SKIP_UNDER_WINE("pseudo-terminals are POSIX; QuimConsoleTest asks the question on a wine console");
   PtyRun run(dir_);
   run.WaitFor(kDestinationPrompt.substr(2));
   run.Type("doll\n");
@@ -275,6 +277,7 @@ TEST_F(QuimTerminalTest, AnswerNoRestoresTheTerminalAndAborts) {
 }
 
 TEST_F(QuimTerminalTest, SignalWhileWaitingRestoresTheTerminal) {
+  KISS_SKIP_UNDER_WINE("pseudo-terminals are POSIX; QuimConsoleTest asks the question on a wine console");
   struct Case {
     const char* what;
     int signalNumber;
@@ -307,6 +310,7 @@ TEST_F(QuimTerminalTest, SignalWhileWaitingRestoresTheTerminal) {
 }
 
 TEST_F(QuimTerminalTest, StoppedAtTheQuestionGivesTheTerminalBackAndTakesItAgain) {
+  KISS_SKIP_UNDER_WINE("pseudo-terminals are POSIX; QuimConsoleTest asks the question on a wine console");
   struct Case {
     const char* what;
     bool typed;  // Ctrl-Z typed, rather than a SIGSTOP that cannot be caught

@@ -36,7 +36,8 @@ struct ChildFailure {
   int error;  // errno at that point.
 };
 constexpr const char* kStageNames[] = {"dup2", "setrlimit", "chdir", "execv",
-                                       "setuid", "open standard output"};
+                                       "setuid", "open standard output",
+                                       "open standard input"};
 
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
@@ -63,6 +64,13 @@ void SetNonBlocking(int fd) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
+}  // namespace
+
+// Declared in the header; RunChild asks it too.
+bool ProgramsRunUnderWine();
+
+namespace {
+
 // Only async-signal-safe calls from here on: the test may have threads.
 [[noreturn]] void ChildFail(int report_fd, int stage) {
   const ChildFailure failure{stage, errno};
@@ -79,6 +87,11 @@ void SetNonBlocking(int fd) {
   if (dup2(in_fd, STDIN_FILENO) < 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
       dup2(err_fd, STDERR_FILENO) < 0) {
     ChildFail(report_fd, 0);
+  }
+  if (!options.stdinPath.empty()) {
+    const int fd = open(options.stdinPath.c_str(), O_RDWR);
+    if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) ChildFail(report_fd, 6);
+    close(fd);
   }
   if (!options.stdoutPath.empty()) {
     const int fd = open(options.stdoutPath.c_str(), O_WRONLY);
@@ -98,6 +111,9 @@ void SetNonBlocking(int fd) {
     const rlimit fsize{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) ChildFail(report_fd, 1);
   }
+  // Under wine the limit stands for a full Windows disk, where a write
+  // fails and no signal comes: wine itself leaves SIGXFSZ to kill it.
+  if (options.fileSizeLimit && ProgramsRunUnderWine()) signal(SIGXFSZ, SIG_IGN);
   if (options.addressSpaceLimit) {
     const rlim_t limit =
         static_cast<rlim_t>(std::max(0LL, *options.addressSpaceLimit));
@@ -200,11 +216,50 @@ RunResult StartFailure(const std::string& program, const std::string& reason) {
   return result;
 }
 
+#ifdef KISS_PROGRAM_LAUNCHER
+constexpr const char* kLauncher = KISS_PROGRAM_LAUNCHER;
+#else
+constexpr const char* kLauncher = nullptr;
+#endif
+
+RunResult RunOnce(const std::string& program,
+                  const std::vector<std::string>& args,
+                  const RunOptions& options);
+
 }  // namespace
+
+bool ProgramsRunUnderWine() { return kLauncher != nullptr; }
+
+std::string FromTextMode(std::string_view out) {
+  std::string text;
+  text.reserve(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+    if (out[i] == '\n' && (i == 0 || out[i - 1] != '\r')) {
+      ADD_FAILURE() << "a line feed without CR at byte " << i << " of " << ShowBytes(out, 256);
+    }
+    text += out[i];
+  }
+  return text;
+}
 
 RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const RunOptions& options) {
+  if (!ProgramsRunUnderWine()) return RunOnce(program, args, options);
+  std::vector<std::string> launched = {program};
+  launched.insert(launched.end(), args.begin(), args.end());
+  RunResult result = RunOnce(kLauncher, launched, options);
+  if (!options.binaryStdout) result.out = FromTextMode(result.out);
+  result.err = FromTextMode(result.err);
+  return result;
+}
+
+namespace {
+
+RunResult RunOnce(const std::string& program,
+                  const std::vector<std::string>& args,
+                  const RunOptions& options) {
   // Everything the child needs is built before fork: after it, allocating is
   // unsafe when the test has other threads.
   std::error_code path_error;
@@ -377,6 +432,8 @@ RunResult RunProgram(const std::string& program,
   }
   return result;
 }
+
+}  // namespace
 
 std::string ShowBytes(std::string_view bytes, std::size_t maxBytes) {
   const std::string_view shown = bytes.substr(0, maxBytes);

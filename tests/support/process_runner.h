@@ -39,6 +39,13 @@ struct RunOptions {
   // When not empty, the child's standard output is this existing file (such
   // as /dev/full), opened for writing, instead of the captured pipe.
   std::string stdoutPath;
+  // When not empty, the child's standard input is this existing file (such
+  // as a pseudo-terminal), opened for reading and writing, instead of
+  // stdinData or /dev/null.
+  std::string stdinPath;
+  // Standard output carries bytes, not lines (a PNG on standard output):
+  // it is taken as it comes from every kind of program.
+  bool binaryStdout = false;
 };
 
 struct RunResult {
@@ -53,13 +60,31 @@ struct RunResult {
   std::string err;
 };
 
+// True when the programs under test are Windows programs that RunProgram
+// starts through wine (a build configured with KISS_WINDOWS_BUILD).
+bool ProgramsRunUnderWine();
+
+// Skips the current test, saying why, when the programs run under wine.
+#define KISS_SKIP_UNDER_WINE(reason)                    \
+  if (::kiss::testing::ProgramsRunUnderWine())          \
+  GTEST_SKIP() << "not under wine: " << (reason)
+
+// The text a Windows program wrote to a standard output in text mode, with
+// its CR LF line ends taken as the LF a POSIX program writes: the one place
+// where the expected texts of both kinds of program meet. A line feed
+// without its CR fails the current test, since text mode never writes one.
+std::string FromTextMode(std::string_view out);
+
 // Runs `program` (a path, not searched in PATH; a relative one is taken from
 // the test's working directory, not from options.cwd) with argv[0] set to
 // `program` followed by `args`, and the test's environment. Standard output
 // and standard error are read while standard input is written, so large
 // amounts in any direction cannot stall; the child closing standard input
 // early is not an error. Fails the current test and returns exitStatus -1
-// with the reason in `err` when the program cannot be started.
+// with the reason in `err` when the program cannot be started. Under wine,
+// wine is started with `program` as its first argument, and standard output
+// and standard error come back through FromTextMode (standard output not
+// when options.binaryStdout is set).
 RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const RunOptions& options = {});

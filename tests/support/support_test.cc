@@ -340,6 +340,15 @@ TEST(RunProgramTest, ReportsProgramsThatCannotStart) {
   EXPECT_NONFATAL_FAILURE(RunProgram("/bin/true", {}, options), "chdir");
 }
 
+TEST(FromTextModeTest, TakesCrLfAsLfAndFailsOnABareLineFeed) {
+  using kiss::testing::FromTextMode;
+  EXPECT_EQ("a\nb\n", FromTextMode("a\r\nb\r\n"));
+  // A CR the program wrote itself stays, before the line end as elsewhere.
+  EXPECT_EQ("a\r\n\rb", FromTextMode("a\r\r\n\rb"));
+  EXPECT_EQ("", FromTextMode(""));
+  EXPECT_NONFATAL_FAILURE(FromTextMode("a\nb"), "a line feed without CR at byte 1");
+}
+
 TEST(ShowBytesTest, EscapesAndShortens) {
   EXPECT_EQ(ShowBytes(std::string("a \"b\"\\\n\t\r\0\x7F\xE9z", 13)),
             R"("a \"b\"\\\n\t\r\x00\x7F\xE9z")");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_names.h"
 #include "support/bmp_corpus.h"
 #include "support/kiss_files.h"
 #include "support/process_runner.h"
@@ -53,6 +54,13 @@ std::vector<std::string> DirectoryOrder(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     names.push_back(entry.path().filename().string());
+  }
+  // wine lists a Unix directory to a Windows program sorted by name,
+  // without regard to case: that is the order the program sees.
+  if (testing::ProgramsRunUnderWine()) {
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      return ToUpperAscii(a) < ToUpperAscii(b);
+    });
   }
   return names;
 }
@@ -244,6 +252,7 @@ TEST(TeshCliTest, PatternWithDirectoryInOtherCaseOpensMatchesThere) {
 }
 
 TEST(TeshCliTest, MatchesAreOpenedWhereTheSearchFoundThem) {
+  KISS_SKIP_UNDER_WINE("a Windows name cannot hold ':', which is the drive's colon there");
   // A directory part longer than 65 characters is searched in full, and a
   // drive, plain text in names on this host, is part of the names searched.
   ScopedTempDir dir;
@@ -282,6 +291,7 @@ TEST(TeshCliTest, LongNamesAreCutInTheHeadingAndOpenedInFull) {
 }
 
 TEST(TeshCliTest, StoredNameHoldingABackslashIsOpenedAsStored) {
+  KISS_SKIP_UNDER_WINE("a Windows name cannot hold '\\', which separates directories there");
   // The search delivers the name as the directory holds it; the open must
   // not take its '\\' for a separator, even where that path exists too.
   ScopedTempDir dir;
