@@ -150,6 +150,9 @@ class File {
   // Reads the block that holds the position, for a read of `wanted` bytes.
   // Returns false when the position is at or past the end of the file.
   bool FillBlock(std::size_t wanted);
+  // One read of up to `count` bytes at `offset`: how many came (0 at the
+  // end of the file), or -1 on an error.
+  long long ReadOnceAt(std::uint8_t* bytes, std::size_t count, std::uint64_t offset);
 
   // The block in which the file is read and written: large enough that a
   // picture costs few system calls, small enough that memory stays flat.

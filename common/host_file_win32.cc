@@ -13,7 +13,9 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 namespace kiss {
 namespace {
@@ -89,11 +91,8 @@ std::string ResolveHostPath(std::string_view name) { return StoredSpelling(name)
 
 std::string FindHostPath(const std::string& path) { return StoredSpelling(path); }
 
-File::File(std::FILE* stream, std::unique_ptr<std::uint8_t[]> memory)
-    : stream_(stream), memory_(std::move(memory)) {}
-
 File::~File() {
-  if (!closed_ && stream_ != nullptr) std::fclose(stream_);
+  if (!closed_ && fd_ >= 0) ::_close(fd_);
   if (!closed_ && !temporaryPath_.empty()) ::DeleteFileA(temporaryPath_.c_str());
 }
 
@@ -113,23 +112,24 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode repl
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%06u", tag);
     temporary = directory + "." + base + suffix;
-    handle = ::CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    handle = ::CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) break;
     const DWORD error = ::GetLastError();
-    // A directory that refuses new files may still let the old one be
-    // written: then it is written in place.
+    // A directory that takes no new entry may still let the old file be
+    // written in place, without the safety of the hidden copy.
     if (error == ERROR_ACCESS_DENIED && exists && replaceMode == Mode::kReplace) {
       return OpenHostPath(target, Mode::kCreate);
     }
     if (error != ERROR_FILE_EXISTS) return nullptr;
   }
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  const int fd = DescriptorOf(handle, _O_WRONLY);
-  std::unique_ptr<File> file = fd < 0 ? nullptr : FromDescriptor(fd, "wb", Mode::kReplace);
-  if (!file) {
+  const int fd = DescriptorOf(handle, _O_RDWR);
+  if (fd < 0) {
     ::DeleteFileA(temporary.c_str());
     return nullptr;
   }
+  std::unique_ptr<File> file = FromDescriptor(fd, Mode::kReplace);
   file->replacePath_ = target;
   file->temporaryPath_ = temporary;
   return file;
@@ -152,117 +152,103 @@ std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   int flags = _O_RDONLY;
-  const char* streamMode = "rb";
   if (mode == Mode::kCreate) {
-    access = GENERIC_WRITE;
+    access = GENERIC_READ | GENERIC_WRITE;
     disposition = CREATE_ALWAYS;
-    flags = _O_WRONLY;
-    streamMode = "wb";
+    flags = _O_RDWR;
   } else if (mode == Mode::kCreateReadWrite) {
     access = GENERIC_READ | GENERIC_WRITE;
     disposition = CREATE_ALWAYS;
     flags = _O_RDWR;
-    streamMode = "w+b";
   }
   const HANDLE handle = OpenOrdinaryFile(path, access, disposition, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   const int fd = DescriptorOf(handle, flags);
   if (fd < 0) return nullptr;
-  return FromDescriptor(fd, streamMode, mode);
+  return FromDescriptor(fd, mode);
 }
 
-std::unique_ptr<File> File::OpenStandardOutput() {
+namespace {
+
+// A duplicate of standard output in the C runtime's `textMode` or binary
+// mode, written where it stands.
+int DuplicateStandardOutput(int textMode) {
+  std::fflush(stdout);
   const int fd = ::_dup(::_fileno(stdout));
-  if (fd < 0) return nullptr;
+  if (fd >= 0) ::_setmode(fd, textMode);
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<File> File::OpenStandardOutput() {
   // The duplicate has a mode of its own: bytes written here are not
   // translated, while standard output itself stays in text mode.
-  ::_setmode(fd, _O_BINARY);
-  return FromDescriptor(fd, "wb", Mode::kCreate);
+  const int fd = DuplicateStandardOutput(_O_BINARY);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<File> file = FromDescriptor(fd, Mode::kCreate);
+  file->positioned_ = false;
+  return file;
 }
 
 std::unique_ptr<File> File::OpenStandardOutputText() {
-  const int fd = ::_dup(::_fileno(stdout));
+  const int fd = DuplicateStandardOutput(_O_TEXT);
   if (fd < 0) return nullptr;
-  ::_setmode(fd, _O_TEXT);
-  return FromDescriptor(fd, "w", Mode::kCreate);
-}
-
-std::unique_ptr<File> File::FromDescriptor(int fd, const char* streamMode, Mode mode) {
-  std::FILE* stream = ::_fdopen(fd, streamMode);
-  if (stream == nullptr) {
-    ::_close(fd);
-    return nullptr;
-  }
-  std::unique_ptr<File> file(new File(stream, nullptr));
-  file->readOnly_ = mode == Mode::kRead;
-  file->buffer_ = std::make_unique<char[]>(kBufferBytes);
-  std::setvbuf(stream, file->buffer_.get(), _IOFBF, kBufferBytes);
+  std::unique_ptr<File> file = FromDescriptor(fd, Mode::kCreate);
+  file->positioned_ = false;
   return file;
 }
 
-std::unique_ptr<File> File::FromMemory(std::span<const std::uint8_t> bytes) {
-  // A temporary file that goes away with its last handle holds the bytes;
-  // reading it is reading any other file.
-  char directory[MAX_PATH + 1];
-  char path[MAX_PATH + 1];
-  const DWORD length = ::GetTempPathA(sizeof directory, directory);
-  if (length == 0 || length > MAX_PATH || ::GetTempFileNameA(directory, "kis", 0, path) == 0) return nullptr;
-  const HANDLE handle =
-      ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                    FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    ::DeleteFileA(path);
-    return nullptr;
-  }
-  const int fd = DescriptorOf(handle, _O_RDWR);
-  if (fd < 0) return nullptr;
-  std::unique_ptr<File> file = FromDescriptor(fd, "w+b", Mode::kRead);
-  if (!file) return nullptr;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file->stream_) != bytes.size()) return nullptr;
-  if (std::fflush(file->stream_) != 0 || std::fseek(file->stream_, 0, SEEK_SET) != 0) return nullptr;
-  return file;
-}
-
-std::size_t File::Read(void* buffer, std::size_t count) {
-  if (closed_ || count == 0) return 0;
-  return std::fread(buffer, 1, count, stream_);
-}
-
-int File::ReadByte() {
-  std::uint8_t byte;
-  return Read(&byte, 1) == 1 ? byte : kEndOfFile;
-}
-
-bool File::Write(const void* buffer, std::size_t count) {
-  if (closed_ || readOnly_) return false;
-  if (count == 0) return !writeFailed_;
-  if (std::fwrite(buffer, 1, count, stream_) != count) {
-    writeFailed_ = true;
-    return false;
+bool File::TransferAt(std::uint8_t* bytes, std::size_t count, std::uint64_t offset, bool writing,
+                      std::size_t& done) {
+  done = 0;
+  while (done < count) {
+    const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(count - done, 1u << 30));
+    if (!positioned_) {
+      // Through the C runtime, which writes a text-mode descriptor's line
+      // feeds as CR LF.
+      const int n = ::_write(fd_, bytes + done, chunk);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+    OVERLAPPED at{};
+    const std::uint64_t where = offset + done;
+    at.Offset = static_cast<DWORD>(where);
+    at.OffsetHigh = static_cast<DWORD>(where >> 32);
+    DWORD n = 0;
+    const BOOL ok = writing ? ::WriteFile(handle, bytes + done, chunk, &n, &at)
+                            : ::ReadFile(handle, bytes + done, chunk, &n, &at);
+    if (!ok) return !writing && ::GetLastError() == ERROR_HANDLE_EOF;
+    if (n == 0) return !writing;  // the end of the file, or a write that went nowhere
+    done += n;
   }
   return true;
 }
 
-bool File::WriteByte(std::uint8_t byte) { return Write(&byte, 1); }
-
-bool File::Seek(std::uint32_t position) {
-  if (closed_) return false;
-  return ::_fseeki64(stream_, static_cast<long long>(position), SEEK_SET) == 0;
+long long File::ReadOnceAt(std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD n = 0;
+  if (::ReadFile(handle, bytes, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)), &n, &at)) return n;
+  return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
 bool File::Close() {
   if (closed_) return closeResult_;
+  bool ok = !writeFailed_ && !readFailed_;
+  if (!FlushPending()) ok = false;
   closed_ = true;
-  bool ok = !writeFailed_;
-  if (!readOnly_ && std::fflush(stream_) != 0) ok = false;
-  if (std::ferror(stream_)) ok = false;
-  if (std::fclose(stream_) != 0) ok = false;
-  stream_ = nullptr;
+  if (fd_ >= 0 && ::_close(fd_) != 0 && writable_) ok = false;
+  fd_ = -1;
+  block_.reset();
   if (!temporaryPath_.empty()) {
     if (ok) {
-      // The new file takes the old one's attributes (read-only, archive,
-      // hidden or not) and then its name, in one step that either happens
-      // whole or not at all.
+      // The new file takes the old one's attributes (archive, hidden or not)
+      // and then its name, in one step that happens whole or not at all.
       DWORD attributes = ::GetFileAttributesA(replacePath_.c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES) attributes = FILE_ATTRIBUTE_NORMAL;
       ok = ::SetFileAttributesA(temporaryPath_.c_str(), attributes) &&

@@ -326,6 +326,7 @@ std::string RunOnTerminal(const ScopedTempDir& dir, const std::vector<std::strin
 }
 
 TEST(CeltopngCliTest, OnATerminalTooNarrowTakesEveryKthPixel) {
+  KISS_SKIP_UNDER_WINE("pseudo-terminals are POSIX; the width of a Windows console is not tested");
   ScopedTempDir dir;
   WriteDoll(dir);
   const std::vector<std::string> doll = {"-t", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL",
@@ -478,6 +479,7 @@ TEST(CeltopngCliTest, AFailedWriteKeepsTheOldFileAndLeavesNoOther) {
 class CeltopngPermissionTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    KISS_SKIP_UNDER_WINE("wine refuses a prefix that another user owns, and Windows has no Unix permission bits");
     if (!testing::UserForPermissions(user_)) {
       GTEST_SKIP() << "running as root and there is no user nobody to drop to";
     }

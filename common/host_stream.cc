@@ -1,0 +1,178 @@
+// The host layer's file streams above the system: the block in which a
+// file is read and written, and the files held in memory. What touches the
+// system (opening, TransferAt, ReadOnceAt, closing) is in each host's own
+// file.
+#include "common/host_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kiss {
+
+std::unique_ptr<File> File::FromDescriptor(int fd, Mode mode) {
+  std::unique_ptr<File> file(new File);
+  file->fd_ = fd;
+  file->readable_ = mode == Mode::kRead || mode == Mode::kCreateReadWrite;
+  file->writable_ = mode != Mode::kRead;
+  return file;
+}
+
+std::unique_ptr<File> File::FromMemory(std::span<const std::uint8_t> bytes) {
+  std::unique_ptr<File> file(new File);
+  file->inMemory_ = true;
+  file->readable_ = true;
+  file->memory_.assign(bytes.begin(), bytes.end());
+  return file;
+}
+
+std::unique_ptr<File> File::InMemory() {
+  std::unique_ptr<File> file(new File);
+  file->inMemory_ = true;
+  file->readable_ = true;
+  file->writable_ = true;
+  return file;
+}
+
+std::span<const std::uint8_t> File::MemoryBytes() const {
+  return memory_;
+}
+
+bool File::FlushPending() {
+  if (pending_ == 0) return true;
+  std::size_t done = 0;
+  const bool ok = TransferAt(block_.get(), pending_, blockStart_, true, done) && done == pending_;
+  pending_ = 0;
+  if (!ok) writeFailed_ = true;
+  return ok;
+}
+
+bool File::EnsureBlock() {
+  if (!block_) block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
+  return true;
+}
+
+bool File::FillBlock(std::size_t wanted) {
+  // Read backwards (as the cell's rows are taken from the row store), the
+  // block ends where the wanted bytes end, so the rows before them come
+  // from it too; otherwise it starts at the position.
+  const bool backwards = blockLength_ > 0 && position_ < blockStart_;
+  std::uint64_t start = position_;
+  if (backwards) {
+    const std::uint64_t end = position_ + wanted;
+    start = end > kBlockBytes ? end - kBlockBytes : 0;
+  }
+  EnsureBlock();
+  // Read only until the block holds the position: a short count is the end
+  // of the file, and asking again there would cost a call that finds
+  // nothing. A read that wants more asks again when it gets there.
+  std::size_t got = 0;
+  while (got < kBlockBytes && start + got <= position_) {
+    const long long n = ReadOnceAt(block_.get() + got, kBlockBytes - got, start + got);
+    if (n < 0) readFailed_ = true;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  blockStart_ = start;
+  blockLength_ = got;
+  return position_ < blockStart_ + blockLength_;
+}
+
+std::size_t File::Read(void* buffer, std::size_t count) {
+  if (closed_ || count == 0 || !readable_) return 0;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  if (inMemory_) {
+    if (position_ >= memory_.size()) return 0;
+    const std::size_t got =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, memory_.size() - position_));
+    std::memcpy(out, memory_.data() + position_, got);
+    position_ += got;
+    return got;
+  }
+  FlushPending();
+  std::size_t total = 0;
+  while (total < count) {
+    if (position_ >= blockStart_ && position_ < blockStart_ + blockLength_) {
+      const std::size_t offset = static_cast<std::size_t>(position_ - blockStart_);
+      const std::size_t take = std::min(count - total, blockLength_ - offset);
+      std::memcpy(out + total, block_.get() + offset, take);
+      total += take;
+      position_ += take;
+      continue;
+    }
+    if (count - total >= kBlockBytes) {
+      // A request of a block or more goes straight to the caller's memory.
+      std::size_t got = 0;
+      if (!TransferAt(out + total, count - total, position_, false, got)) readFailed_ = true;
+      total += got;
+      position_ += got;
+      break;
+    }
+    if (!FillBlock(count - total)) break;
+  }
+  return total;
+}
+
+int File::ReadByte() {
+  if (!inMemory_ && pending_ == 0 && position_ >= blockStart_ &&
+      position_ < blockStart_ + blockLength_) {
+    return block_[static_cast<std::size_t>(position_++ - blockStart_)];
+  }
+  std::uint8_t byte;
+  return Read(&byte, 1) == 1 ? byte : kEndOfFile;
+}
+
+bool File::Write(const void* buffer, std::size_t count) {
+  if (closed_ || !writable_) return false;
+  if (count == 0) return !writeFailed_;
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  if (inMemory_) {
+    if (memory_.size() < position_ + count) memory_.resize(static_cast<std::size_t>(position_ + count));
+    std::memcpy(memory_.data() + position_, bytes, count);
+    position_ += count;
+    return true;
+  }
+  blockLength_ = 0;  // what was read may be about to change
+  bool ok = true;
+  if (pending_ > 0 && (position_ != blockStart_ + pending_ || pending_ + count > kBlockBytes)) {
+    ok = FlushPending();
+  }
+  if (count >= kBlockBytes) {
+    std::size_t done = 0;
+    std::uint8_t* writable = const_cast<std::uint8_t*>(bytes);  // only read by the write
+    if (!TransferAt(writable, count, position_, true, done) || done != count) {
+      writeFailed_ = true;
+      ok = false;
+    }
+    position_ += done;
+    return ok;
+  }
+  EnsureBlock();
+  if (pending_ == 0) blockStart_ = position_;
+  std::memcpy(block_.get() + pending_, bytes, count);
+  pending_ += count;
+  position_ += count;
+  return ok;
+}
+
+bool File::WriteByte(std::uint8_t byte) {
+  if (!inMemory_ && writable_ && !closed_ && pending_ > 0 && pending_ < kBlockBytes &&
+      position_ == blockStart_ + pending_) {
+    block_[pending_++] = byte;
+    ++position_;
+    return true;
+  }
+  return Write(&byte, 1);
+}
+
+bool File::Seek(std::uint32_t position) {
+  if (closed_ || (!inMemory_ && !positioned_)) return false;
+  // A disk file may stand past its end, where every read finds nothing. An
+  // in-memory stream read from bytes goes to its end instead and reads
+  // alike; one being written may stand anywhere, the gap filled with zeros.
+  std::uint64_t target = position;
+  if (inMemory_ && !writable_ && target > memory_.size()) target = memory_.size();
+  position_ = target;
+  return true;
+}
+
+}  // namespace kiss
