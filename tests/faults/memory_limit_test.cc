@@ -39,6 +39,7 @@ struct Program {
 }
 
 TEST(MemoryLimitTest, EveryProgramEndsWithAMessageUnderAnyAddressSpaceLimit) {
+  KISS_SKIP_UNDER_WINE("wine itself cannot start within the address space limits tried");
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
 #else

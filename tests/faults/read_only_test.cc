@@ -23,6 +23,7 @@ const std::string kOld(10, 'o');
 class ReadOnlyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    KISS_SKIP_UNDER_WINE("wine refuses a prefix that another user owns, and Windows has no Unix permission bits");
     if (!testing::UserForPermissions(user_)) {
       GTEST_SKIP() << "running as root and there is no user nobody to drop to";
     }
@@ -47,7 +48,6 @@ class ReadOnlyTest : public ::testing::Test {
 };
 
 TEST_F(ReadOnlyTest, ReadOnlyPaletteIsNotReplaced) {
-  KISS_SKIP_UNDER_WINE("wine refuses a prefix that another user owns, and Windows has no Unix permission bits");
   WriteFile(dir_ / "p.bmp", kPicture);
   WriteFile(dir_ / "doll.kcf", kOld);
   Own(dir_.path(), 0777);
@@ -60,7 +60,6 @@ TEST_F(ReadOnlyTest, ReadOnlyPaletteIsNotReplaced) {
 }
 
 TEST_F(ReadOnlyTest, WritablePaletteInAClosedDirectoryIsWrittenInPlace) {
-  KISS_SKIP_UNDER_WINE("wine refuses a prefix that another user owns, and Windows has no Unix permission bits");
   WriteFile(dir_ / "p.bmp", kPicture);
   WriteFile(dir_ / "doll.kcf", kOld);
   Own(dir_ / "doll.kcf", 0644);
