@@ -245,6 +245,7 @@ bool File::Close() {
   if (fd_ >= 0 && ::_close(fd_) != 0 && writable_) ok = false;
   fd_ = -1;
   block_.reset();
+  blockLength_ = 0;  // nothing left to read from
   if (!temporaryPath_.empty()) {
     if (ok) {
       // The new file takes the old one's attributes (archive, hidden or not)
