@@ -151,7 +151,8 @@ inline void CheckCell(const std::vector<std::uint8_t>& cell, bool v224Asked) {
     KISS_FUZZ_CHECK(width <= 640 && height <= 400, "v2.24 size limit");
   }
   KISS_FUZZ_CHECK(width >= 1 && height >= 1 && width <= 1280 && height <= 1280, "cell size limit");
-  const std::uint32_t rowBytes = kiss::CellRowBytes(width, bits);
+  // Worked out here, not taken from the reader the inspector uses.
+  const std::uint32_t rowBytes = bits == 4 ? (width + 1) / 2 : width;
   KISS_FUZZ_CHECK(cell.size() == headerSize + std::uint64_t{rowBytes} * height,
                   "cell size differs from its header's ideal size");
   if (bits == 4 && width % 2 == 1) {
