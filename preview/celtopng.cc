@@ -5,7 +5,6 @@
 #include <new>
 #include <system_error>
 
-#include "common/console.h"
 #include "common/host_file.h"
 #include "common/terminal.h"
 #include "preview/drawing.h"
@@ -35,6 +34,14 @@ int Report(const Problem& problem) {
   if (!problem.usage) return kFailure;
   std::fputs(kTryHelp, stderr);
   return kUsageFailure;
+}
+
+// Writes lines of `text` to standard output; false when it or the close
+// failed.
+bool WriteToStandardOutput(const std::string& text) {
+  const std::unique_ptr<File> out = File::OpenStandardOutputText();
+  const bool written = out != nullptr && out->Write(text.data(), text.size());
+  return out != nullptr && out->Close() && written;
 }
 
 // True when writing `outputPath` would replace one of the files drawn.
@@ -83,10 +90,9 @@ int Run(const Options& options) {
 
   if (options.terminal) {
     const std::uint32_t step = SamplingStep(picture.width, StandardOutputTerminalColumns());
-    const std::string text = DrawOnTerminal(picture, step, options.background);
-    const std::unique_ptr<File> out = File::OpenStandardOutputText();
-    const bool written = out != nullptr && out->Write(text.data(), text.size());
-    if (out == nullptr || !out->Close() || !written) return Report({outputName, kStandardOutputFailed});
+    if (!WriteToStandardOutput(DrawOnTerminal(picture, step, options.background))) {
+      return Report({outputName, kStandardOutputFailed});
+    }
     return 0;
   }
   if (toStandardOutput) {
@@ -110,13 +116,15 @@ std::string DefaultOutputName(const std::string& inputPath) {
 int Main(std::span<const std::string_view> args) {
   Options options;
   std::string error;
+  // Help and version go out as the pictures do, so that a failed write is
+  // told and ends with status 1 like any other.
   switch (ParseCommandLine(args, options, error)) {
     case CommandLine::kHelp:
-      Print(kUsage);
-      return FlushOutput() ? 0 : kFailure;
+      return WriteToStandardOutput(kUsage) ? 0 : Report({kStandardOutput, kStandardOutputFailed});
     case CommandLine::kVersion:
-      Print(std::string(kProgramName) + " (kiss_tools) " + KISS_VERSION + "\n");
-      return FlushOutput() ? 0 : kFailure;
+      return WriteToStandardOutput(std::string(kProgramName) + " (kiss_tools) " + KISS_VERSION + "\n")
+                 ? 0
+                 : Report({kStandardOutput, kStandardOutputFailed});
     case CommandLine::kUsageError:
       return Report({{}, error, true});
     case CommandLine::kRun:

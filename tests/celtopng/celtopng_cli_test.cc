@@ -474,6 +474,23 @@ TEST(CeltopngCliTest, AFailedWriteKeepsTheOldFileAndLeavesNoOther) {
   EXPECT_EQ(before, Snapshot(dir));
 }
 
+TEST(CeltopngCliTest, AFullStandardOutputIsAWriteFailure) {
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  RunOptions options;
+  options.stdoutPath = "/dev/full";
+  const auto before = Snapshot(dir);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-o", "-", "Kiss/DOLL.KCF", "Kiss/hat.CEL"}, {"-t", "Kiss/DOLL.KCF", "Kiss/hat.CEL"}, {"--help"},
+           {"-V"}}) {
+    SCOPED_TRACE(args[0]);
+    const RunResult result = RunCeltopng(dir, args, options);
+    EXPECT_EQ(1, result.exitStatus) << result;
+    EXPECT_EQ("celtopng: standard output: write failed\n", result.err);
+  }
+  EXPECT_EQ(before, Snapshot(dir));
+}
+
 // Runs as the user nobody when the tests run as root, who may read and write
 // everything, so that permissions take effect.
 class CeltopngPermissionTest : public ::testing::Test {
