@@ -32,7 +32,11 @@ bool HasPaletteExtension(const std::string& name) {
 // by its extension, or a v2.24 cell.
 FileKind Recognise(std::span<const std::uint8_t> head, const std::string& name, std::string& what) {
   if (HasKissMagic(head)) {
-    const std::uint8_t mark = head.size() > 4 ? head[4] : 0;
+    if (head.size() <= 4) {
+      what = Format(kNoKind, static_cast<unsigned long long>(head.size()));
+      return FileKind::kOther;
+    }
+    const std::uint8_t mark = head[4];
     if (mark == kCellMark) return FileKind::kCell;
     if (mark == kPaletteMark) return FileKind::kPalette;
     what = Format(kOtherKind, static_cast<unsigned>(mark));

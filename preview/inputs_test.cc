@@ -86,7 +86,7 @@ TEST(InputsTest, RefusesFilesThatCannotBeUsed) {
       {"a.cel", {'K', 'i', 'S', 'S', 0x30, 4},
        "a KiSS file of another kind: byte 4 is 0x30, not 0x10 (palette) or 0x20 (cell)"},
       {"a.cel", {'K', 'i', 'S', 'S'},
-       "a KiSS file of another kind: byte 4 is 0x00, not 0x10 (palette) or 0x20 (cell)"},
+       "a KiSS file of 4 bytes, with no byte 4 to tell a palette (0x10) from a cell (0x20)"},
       {"a.cel", Cut(GsCell(4, 3, 2, 4), 20),
        "cell is 20 bytes, shorter than its 32-byte header"},
       {"a.cel", GsCell(5, 3, 2, 6), "cell has 5 bits per pixel, not 4 or 8"},

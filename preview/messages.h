@@ -51,6 +51,8 @@ inline constexpr char kCannotRead[] = "cannot be read";
 inline constexpr char kReadError[] = "read error";
 inline constexpr char kOtherKind[] =
     "a KiSS file of another kind: byte 4 is 0x%02X, not 0x10 (palette) or 0x20 (cell)";
+inline constexpr char kNoKind[] =
+    "a KiSS file of %llu bytes, with no byte 4 to tell a palette (0x10) from a cell (0x20)";
 inline constexpr char kCellShort[] = "cell is %llu bytes, shorter than its %u-byte header";
 inline constexpr char kCellDepth[] = "cell has %u bits per pixel, not 4 or 8";
 inline constexpr char kCellSize[] = "cell is %llu bytes, its header says %llu";
