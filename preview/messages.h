@@ -39,6 +39,7 @@ inline constexpr char kUnwantedValue[] = "option '--%s' takes no value";
 inline constexpr char kBadSet[] = "invalid set '%s': a whole number, 0 or more";
 inline constexpr char kBadScale[] = "invalid scale '%s': a whole number from 1 to 16";
 inline constexpr char kBadBackground[] = "invalid background colour '%s': RRGGBB or #RRGGBB in hex";
+inline constexpr char kBadOutput[] = "invalid output '%s': a file name, or - for standard output";
 inline constexpr char kNoFile[] = "no FILE given";
 inline constexpr char kTerminalAndOutput[] = "--terminal draws on standard output; it takes no --output";
 inline constexpr char kCellBeforePalette[] = "a cell before any palette; name its palette first";

@@ -79,8 +79,12 @@ bool Apply(char letter, std::string_view value, Options& options, std::string& e
   const std::string text(value);
   switch (letter) {
     case 'o':
-      options.output = text;
-      return true;
+      if (!text.empty()) {
+        options.output = text;
+        return true;
+      }
+      error = Format(kBadOutput, text.c_str());
+      return false;
     case 's':
       if (ParseNumber(value, UINT32_MAX, options.set)) return true;
       error = Format(kBadSet, text.c_str());

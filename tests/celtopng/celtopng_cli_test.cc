@@ -434,6 +434,8 @@ TEST(CeltopngCliTest, EveryErrorSaysWhatAndLeavesTheDirectoryUnchanged) {
        "celtopng: invalid scale '17': a whole number from 1 to 16\n" + std::string(kTryHelp)},
       {"short colour", {{"p.kcf", palette}}, {"-b", "fff", "p.kcf"}, 2,
        "celtopng: invalid background colour 'fff': RRGGBB or #RRGGBB in hex\n" + std::string(kTryHelp)},
+      {"empty output name", {{"p.kcf", palette}}, {"p.kcf", "--output="}, 2,
+       "celtopng: invalid output '': a file name, or - for standard output\n" + std::string(kTryHelp)},
       {"missing value", {{"p.kcf", palette}}, {"p.kcf", "-o"}, 2,
        "celtopng: option '-o' needs a value\n" + std::string(kTryHelp)},
       {"cell first", {{"p.kcf", palette}, {"x.cel", cell}}, {"x.cel", "p.kcf"}, 2,
