@@ -218,14 +218,8 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& path, Mode replac
   return file;
 }
 
-namespace {
-OpenHook openHook = nullptr;
-}  // namespace
-
-void SetOpenHookForTesting(OpenHook hook) { openHook = hook; }
-
 std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
-  if (openHook != nullptr) openHook(name);
+  CallOpenHook(name);
   if (mode == Mode::kReplace || mode == Mode::kReplaceWhole) {
     return OpenReplacement(ResolveHostPath(name), mode);
   }

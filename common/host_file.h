@@ -184,6 +184,8 @@ class File {
 // before the name is looked up. Null (the default) in the programs.
 using OpenHook = void (*)(std::string_view name);
 void SetOpenHookForTesting(OpenHook hook);
+// Calls the hook, when one is set; every host's File::Open does first.
+void CallOpenHook(std::string_view name);
 
 // Deletes the file `name`. Returns false when it could not be deleted.
 bool RemoveFile(std::string_view name);

@@ -135,14 +135,8 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode repl
   return file;
 }
 
-namespace {
-OpenHook openHook = nullptr;
-}  // namespace
-
-void SetOpenHookForTesting(OpenHook hook) { openHook = hook; }
-
 std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
-  if (openHook != nullptr) openHook(name);
+  CallOpenHook(name);
   return OpenHostPath(std::string(name), mode);
 }
 

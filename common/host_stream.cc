@@ -1,13 +1,22 @@
 // The host layer's file streams above the system: the block in which a
-// file is read and written, and the files held in memory. What touches the
-// system (opening, TransferAt, ReadOnceAt, closing) is in each host's own
-// file.
+// file is read and written, the files held in memory and the tests' open
+// hook. What touches the system (opening, TransferAt, ReadOnceAt, closing)
+// is in each host's own file.
 #include "common/host_file.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace kiss {
+namespace {
+OpenHook openHook = nullptr;
+}  // namespace
+
+void SetOpenHookForTesting(OpenHook hook) { openHook = hook; }
+
+void CallOpenHook(std::string_view name) {
+  if (openHook != nullptr) openHook(name);
+}
 
 std::unique_ptr<File> File::FromDescriptor(int fd, Mode mode) {
   std::unique_ptr<File> file(new File);
