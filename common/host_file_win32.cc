@@ -137,6 +137,9 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode repl
 
 std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
   CallOpenHook(name);
+  // A replacement takes the place of the file the name finds, under that
+  // file's own spelling, as on POSIX.
+  if (mode == Mode::kReplace || mode == Mode::kReplaceWhole) return OpenReplacement(StoredSpelling(name), mode);
   return OpenHostPath(std::string(name), mode);
 }
 

@@ -100,7 +100,7 @@ TEST(Win32FileTest, ReplaceWritesAHiddenFileThatTakesTheNameOnlyWhenWhole) {
     const std::vector<std::string> names = ListDir(dir.path());
     ASSERT_EQ(2u, names.size());
     const std::string temporary = names[0] == "doll.kcf" ? names[1] : names[0];
-    EXPECT_EQ(0u, temporary.rfind(".DOLL.KCF.", 0)) << temporary;
+    EXPECT_EQ(0u, temporary.rfind(".doll.kcf.", 0)) << temporary;
     const DWORD attributes = ::GetFileAttributesA((dir / temporary).c_str());
     EXPECT_NE(0u, attributes & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_EQ("old palette", ReadTextFile(dir / "doll.kcf"));
