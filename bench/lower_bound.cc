@@ -92,8 +92,8 @@ long long ReadToEnd(int fd, const Buffer& buffer) {
 // Writes `bytes` bytes from the buffer, one block a call.
 bool WriteBytes(int fd, const Buffer& buffer, long long bytes) {
   while (bytes > 0) {
-    const std::size_t chunk = bytes < static_cast<long long>(buffer.size()) ? static_cast<std::size_t>(bytes)
-                                                                             : buffer.size();
+    const std::size_t chunk =
+        bytes < static_cast<long long>(buffer.size()) ? static_cast<std::size_t>(bytes) : buffer.size();
     const ssize_t put = ::write(fd, buffer.data(), chunk);
     if (put <= 0) return false;
     bytes -= put;

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
   if ((command == "picture" || command == "cell") && argc == 7) {
     kiss::bench::Picture picture;
     int background = 0;
-    if (!ParseInt(argv[3], picture.width) || !ParseInt(argv[4], picture.height) || !ParseInt(argv[5], picture.bitCount) ||
-        !ParseInt(argv[6], background)) {
+    if (!ParseInt(argv[3], picture.width) || !ParseInt(argv[4], picture.height) ||
+        !ParseInt(argv[5], picture.bitCount) || !ParseInt(argv[6], background)) {
       return Usage();
     }
     if ((picture.bitCount != 4 && picture.bitCount != 8) || picture.width < 1 || picture.height < 1 || background < 0 ||

@@ -23,8 +23,7 @@ std::array<std::uint8_t, 256> ExchangeTable(std::int16_t backgroundIndex) {
 }
 
 template <bool kFourBit>
-void Extract(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
-             const CropBox& box) {
+void Extract(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex, const CropBox& box) {
   const std::size_t rowBytes = BitmapRowBytes(bitmap.bitmapWidth, kFourBit ? 16 : 256);
   const std::array<std::uint8_t, 256> exchange = ExchangeTable(backgroundIndex);
   // One source row and one stored row: at most 4096 and 1280 bytes for the
@@ -53,13 +52,13 @@ int ConvertError() {
 
 }  // namespace
 
-void ExtractRows4(File& source, File& rowStore, const BitmapInfo& bitmap,
-                  std::int16_t backgroundIndex, const CropBox& box) {
+void ExtractRows4(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+                  const CropBox& box) {
   Extract<true>(source, rowStore, bitmap, backgroundIndex, box);
 }
 
-void ExtractRows8(File& source, File& rowStore, const BitmapInfo& bitmap,
-                  std::int16_t backgroundIndex, const CropBox& box) {
+void ExtractRows8(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+                  const CropBox& box) {
   Extract<false>(source, rowStore, bitmap, backgroundIndex, box);
 }
 

@@ -24,10 +24,10 @@ namespace kiss::cellconv {
 // `bitmap.bitmapWidth` is at most 4096. Bytes beyond the end of the source
 // read as 255. Neither reads nor writes are tested: a row store that does
 // not take its bytes ends early, which WriteCell then meets.
-void ExtractRows4(File& source, File& rowStore, const BitmapInfo& bitmap,
-                  std::int16_t backgroundIndex, const CropBox& box);
-void ExtractRows8(File& source, File& rowStore, const BitmapInfo& bitmap,
-                  std::int16_t backgroundIndex, const CropBox& box);
+void ExtractRows4(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+                  const CropBox& box);
+void ExtractRows8(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+                  const CropBox& box);
 
 // Writes the cell to the empty stream `cell`: the 4-byte v2.24 header when
 // `outputMode` is 2, else the 32-byte KiSS/GS header (8 bits per pixel when

@@ -123,8 +123,7 @@ struct Extracted {
   std::unique_ptr<File> store;
 };
 
-Extracted Extract(const Bytes& bmp, const CropBox& box, std::int16_t background,
-                  const std::string& storePath) {
+Extracted Extract(const Bytes& bmp, const CropBox& box, std::int16_t background, const std::string& storePath) {
   auto source = File::FromMemory(bmp);
   BitmapInfo info;
   EXPECT_EQ(BitmapError::NONE, ReadBitmapHeaders(*source, info));
@@ -180,8 +179,7 @@ TEST(CellWriterTest, BackgroundAndZeroAreExchanged) {
   Extracted extracted = Extract(BuildBmp(picture), Box(0, 0, 2, 1), 5, dir / "b.tmp");
   EXPECT_EQ(extracted.rowStore, (Bytes{5, 0, 15, 0, 5, 7}));
   // Background 0: pixels pass unchanged.
-  EXPECT_EQ(Extract(BuildBmp(picture), Box(0, 0, 2, 1), 0, dir / "c.tmp").rowStore,
-            (Bytes{0, 5, 15, 5, 0, 7}));
+  EXPECT_EQ(Extract(BuildBmp(picture), Box(0, 0, 2, 1), 0, dir / "c.tmp").rowStore, (Bytes{0, 5, 15, 5, 0, 7}));
 }
 
 TEST(CellWriterTest, RowStoreBeyond64KiBIsReadFromTheRightPlace) {

@@ -18,27 +18,23 @@ constexpr std::int16_t kMaxCellSide = 1280;
 
 const char* OutputModeLabel(std::int16_t outputMode) {
   switch (outputMode) {
-    case 2:
-      return kLabelV224;
-    case 8:
-      return kLabelGs8;
-    default:
-      return kLabelGs4;
+    case 2: return kLabelV224;
+    case 8: return kLabelGs8;
+    default: return kLabelGs4;
   }
 }
 
 void PrintBitmapReport(const std::string& sourcePath, const BitmapInfo& bitmap) {
   PrintF(kBitmapReportName, ToUpperAscii(sourcePath).c_str());
-  PrintF(kBitmapReportSize, static_cast<std::int16_t>(bitmap.bitmapWidth), bitmap.bitmapHeight,
-         bitmap.bitCount, bitmap.colorLabel);
+  PrintF(kBitmapReportSize, static_cast<std::int16_t>(bitmap.bitmapWidth), bitmap.bitmapHeight, bitmap.bitCount,
+         bitmap.colorLabel);
   PrintF(kBitmapReportKind, HeaderKindLabel(bitmap.kind));
 }
 
 void PrintCellReport(const CropBox& box, bool fixCorner) {
   // The pixel count is the same whatever the cell's depth or header form.
   const std::int32_t count = std::int32_t{box.width} * std::int32_t{box.height} + 32;
-  PrintF(kCellReportBox, box.left, box.top, box.right, box.bottom, box.width, box.height,
-         static_cast<long>(count));
+  PrintF(kCellReportBox, box.left, box.top, box.right, box.bottom, box.width, box.height, static_cast<long>(count));
   if (fixCorner) PrintF(kCellReportOffset, box.offsetX, box.offsetY);
 }
 
@@ -118,8 +114,7 @@ int CheckPlan(const ConversionPlan& plan, const RunSettings& settings) {
   if (const char* reason = EmptyBoxReason(plan)) return Fail(reason);
   if (settings.info) PrintCellReport(plan.box, settings.fixCorner);
   if (plan.box.width > kMaxCellSide || plan.box.height > kMaxCellSide) return Fail(kCellSizeOver);
-  if (plan.outputMode == 2 &&
-      (plan.box.width > kV224MaxCellWidth || plan.box.height > kV224MaxCellHeight)) {
+  if (plan.outputMode == 2 && (plan.box.width > kV224MaxCellWidth || plan.box.height > kV224MaxCellHeight)) {
     return Fail(kV224SizeOver);
   }
   return 0;

@@ -17,8 +17,7 @@ inline int Pixel8(const std::uint8_t* row, int x) { return row[x]; }
 
 // Applies the offset rule to the edges found and derives the size, in
 // 16-bit arithmetic as the cell header holds it.
-CropBox FinishBox(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom,
-                  OffsetRule rule) {
+CropBox FinishBox(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom, OffsetRule rule) {
   CropBox box;
   if (rule.fixCorner && rule.outputMode == 2) {
     // The v2.24 cell carries no offset, so the corner is kept by cropping
@@ -82,13 +81,11 @@ CropBox Scan(File& source, const BitmapInfo& bitmap, std::int16_t backgroundInde
 
 }  // namespace
 
-CropBox ScanCropBox4(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
-                     OffsetRule rule) {
+CropBox ScanCropBox4(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, OffsetRule rule) {
   return Scan<Pixel4>(source, bitmap, backgroundIndex, rule, 16);
 }
 
-CropBox ScanCropBox8(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
-                     OffsetRule rule) {
+CropBox ScanCropBox8(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, OffsetRule rule) {
   return Scan<Pixel8>(source, bitmap, backgroundIndex, rule, 256);
 }
 

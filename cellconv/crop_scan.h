@@ -40,10 +40,8 @@ struct OffsetRule {
 // `backgroundIndex`. `bitmap.bitmapWidth` is at most 4096. Bytes beyond the
 // end of the file read as 255 (4-bit: two pixels of 15). Padding positions
 // at and beyond the width never count. Never fails.
-CropBox ScanCropBox4(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
-                     OffsetRule rule);
-CropBox ScanCropBox8(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
-                     OffsetRule rule);
+CropBox ScanCropBox4(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, OffsetRule rule);
+CropBox ScanCropBox8(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, OffsetRule rule);
 
 // True when the box holds at least one pixel in each direction.
 inline bool HasPixels(const CropBox& box) { return box.width >= 1 && box.height >= 1; }

@@ -28,8 +28,7 @@ struct ScanResult {
 // Scans the built picture as the run does: headers, seek to the pixel data,
 // scan. A marker byte after the file shows where the scan stopped reading
 // (a truncated picture keeps its cut: no marker is appended).
-ScanResult Scan(const BmpSpec& picture, std::int16_t background, bool fixCorner = false,
-                std::int16_t outputMode = 4) {
+ScanResult Scan(const BmpSpec& picture, std::int16_t background, bool fixCorner = false, std::int16_t outputMode = 4) {
   std::vector<std::uint8_t> bytes = BuildBmp(picture);
   if (!picture.truncateTo) bytes.push_back(kMarker);
   auto file = File::FromMemory(bytes);
@@ -38,14 +37,13 @@ ScanResult Scan(const BmpSpec& picture, std::int16_t background, bool fixCorner 
   file->Seek(info.pixelOffset);
   const OffsetRule rule{fixCorner, info.colorCount == 256 ? std::int16_t{8} : outputMode};
   ScanResult result;
-  result.box = info.colorCount == 16 ? ScanCropBox4(*file, info, background, rule)
-                                     : ScanCropBox8(*file, info, background, rule);
+  result.box =
+      info.colorCount == 16 ? ScanCropBox4(*file, info, background, rule) : ScanCropBox8(*file, info, background, rule);
   result.nextByte = file->ReadByte();
   return result;
 }
 
-void ExpectBox(const CropBox& box, int left, int top, int right, int bottom, int offsetX,
-               int offsetY) {
+void ExpectBox(const CropBox& box, int left, int top, int right, int bottom, int offsetX, int offsetY) {
   EXPECT_EQ(box.left, left);
   EXPECT_EQ(box.top, top);
   EXPECT_EQ(box.right, right);
@@ -114,8 +112,7 @@ TEST(CropScanTest, MissingPixelDataReadsAsTheHighestIndex) {
   // (rows 1 and 0) lie beyond the end of the file.
   for (const int bits : {8, 4}) {
     SCOPED_TRACE(bits);
-    BmpSpec picture =
-        bits == 8 ? MakeBmp8(4, 4, FilledPixels(4, 4, 0)) : MakeBmp4(4, 4, FilledPixels(4, 4, 0));
+    BmpSpec picture = bits == 8 ? MakeBmp8(4, 4, FilledPixels(4, 4, 0)) : MakeBmp4(4, 4, FilledPixels(4, 4, 0));
     const std::size_t full = BuildBmp(picture).size();
     picture.truncateTo = full - 2 * 4;  // both depths store 4 bytes a row here
     ExpectBox(Scan(picture, 0).box, 0, 0, 3, 1, 0, 0);

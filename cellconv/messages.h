@@ -40,8 +40,7 @@ inline constexpr char kEmptyBitmap[] = " The source bitmap is empty.\n";
 inline constexpr char kNoPixelDiffers[] = " No pixel differs from the background color.\n";
 
 inline constexpr char kCellSizeOver[] = "CEL SIZE OVER error\n";
-inline constexpr char kV224SizeOver[] =
-    "KiSS v2.24 format does not suport over 640*400 size cell.\n";
+inline constexpr char kV224SizeOver[] = "KiSS v2.24 format does not suport over 640*400 size cell.\n";
 inline constexpr char kConvertError[] = " File convert error\n";
 
 // Labels of the output modes for the destination line.

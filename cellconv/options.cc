@@ -12,25 +12,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (IsOptionArgument(arg)) {
       if (arg.size() < 2) continue;  // a lone '/' or '-'
       switch (FoldedLetter(arg[1])) {
-        case '2':
-          line.settings.outputMode = 2;
-          break;
+        case '2': line.settings.outputMode = 2; break;
         // /8 chooses the KiSS/GS cell too; the picture's depth decides its bits.
         case '4':
-        case '8':
-          line.settings.outputMode = 4;
-          break;
-        case 'c':
-          line.settings.backgroundIndex = ReadIndexValue(arg.substr(2));
-          break;
-        case 'f':
-          line.settings.fixCorner = true;
-          break;
-        case 'i':
-          line.settings.info = true;
-          break;
-        default:
-          break;
+        case '8': line.settings.outputMode = 4; break;
+        case 'c': line.settings.backgroundIndex = ReadIndexValue(arg.substr(2)); break;
+        case 'f': line.settings.fixCorner = true; break;
+        case 'i': line.settings.info = true; break;
+        default: break;
       }
       continue;
     }

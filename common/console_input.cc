@@ -63,16 +63,14 @@ extern "C" void RestoreTerminalAndStop(int) {
   errno = savedErrno;
 }
 
-
 // The signals whose handlers a question installs, with their handlers.
 struct QuestionSignal {
   int number;
   void (*handler)(int);
 };
 constexpr QuestionSignal kQuestionSignals[] = {
-    {SIGINT, RestoreTerminalAndReraise},  {SIGQUIT, RestoreTerminalAndReraise},
-    {SIGTERM, RestoreTerminalAndReraise}, {SIGHUP, RestoreTerminalAndReraise},
-    {SIGTSTP, RestoreTerminalAndStop},    {SIGCONT, ResumeQuestion},
+    {SIGINT, RestoreTerminalAndReraise}, {SIGQUIT, RestoreTerminalAndReraise}, {SIGTERM, RestoreTerminalAndReraise},
+    {SIGHUP, RestoreTerminalAndReraise}, {SIGTSTP, RestoreTerminalAndStop},    {SIGCONT, ResumeQuestion},
 };
 
 sigset_t QuestionSignalSet() {

@@ -56,8 +56,7 @@ std::vector<std::string> ReadAllLines(ConsoleInput& input) {
 
 TEST(ConsoleInputTest, LinesDropCarriageReturnsAndKeepAnUnterminatedTail) {
   PipeInput input("doll\r\n\nb:\\pics\\girl\r\nlast");
-  EXPECT_EQ(ReadAllLines(*input),
-            (std::vector<std::string>{"doll", "", "b:\\pics\\girl", "last"}));
+  EXPECT_EQ(ReadAllLines(*input), (std::vector<std::string>{"doll", "", "b:\\pics\\girl", "last"}));
   std::string line = "stale";
   EXPECT_FALSE(input->ReadLine(line)) << "end of input stays the end";
   EXPECT_EQ(line, "");
@@ -67,8 +66,7 @@ TEST(ConsoleInputTest, LongLineIsCutAndItsRestThrownAway) {
   const std::string longLine(10000, 'a');
   PipeInput input(std::string(253, 'x') + "yz\n" + longLine + "\nnext\n");
   EXPECT_EQ(ReadAllLines(*input),
-            (std::vector<std::string>{std::string(253, 'x') + "y", std::string(254, 'a'),
-                                      "next"}));
+            (std::vector<std::string>{std::string(253, 'x') + "y", std::string(254, 'a'), "next"}));
 }
 
 TEST(ConsoleInputTest, ZeroByteEndsTheTextButNotTheLine) {

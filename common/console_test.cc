@@ -14,8 +14,7 @@ TEST(ConsoleTest, MessagesOfEveryLengthAroundTheStackBuffer) {
   for (const std::size_t length : {0u, 1u, 500u, 510u, 511u, 512u, 513u, 1023u, 5000u}) {
     const std::string name(length, 'N');
     const std::string expected = "File '" + name + "' open error\n" + std::to_string(-32768) + "|7";
-    EXPECT_EQ(expected, Format("File '%s' open error\n%d|%c", name.c_str(), -32768, '7'))
-        << length << " characters";
+    EXPECT_EQ(expected, Format("File '%s' open error\n%d|%c", name.c_str(), -32768, '7')) << length << " characters";
 
     ScopedOutputCapture capture;
     PrintF("File '%s' open error\n%d|%c", name.c_str(), -32768, '7');

@@ -35,7 +35,7 @@ TEST(MatchesPatternTest, MatchesBaseNameAndExtensionSeparately) {
       {"*.*", "readme", true},
       {"*.", "readme", true},
       {"*.", "a.cel", false},
-      {"A?.CEL", "a.cel", true},   // '?' at the end of its part matches nothing
+      {"A?.CEL", "a.cel", true},  // '?' at the end of its part matches nothing
       {"A?.CEL", "ab.cel", true},
       {"A?.CEL", "abc.cel", false},
       {"?B.CEL", "b.cel", false},  // but not elsewhere

@@ -19,8 +19,8 @@ constexpr DWORD kNotOrdinary =
 // The size of the file a link leads to, or -1 when it leads nowhere or to
 // something that is not an ordinary file.
 std::int64_t LinkedFileSize(const std::string& path) {
-  const HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   BY_HANDLE_FILE_INFORMATION info;
   std::int64_t size = -1;
@@ -57,8 +57,8 @@ bool FindFirstMatch(std::string_view pattern, SearchRecord& record) {
   record.pattern = std::string(pattern.substr(directoryLength));
   const std::string directory(pattern.substr(0, directoryLength));
   auto search = std::make_unique<OpenSearch>();
-  search->handle = ::FindFirstFileExA((directory + "*").c_str(), FindExInfoBasic, &search->entry,
-                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  search->handle = ::FindFirstFileExA((directory + "*").c_str(), FindExInfoBasic, &search->entry, FindExSearchNameMatch,
+                                      nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search->handle == INVALID_HANDLE_VALUE) return false;
   search->entryPending = true;
   record.handle.reset(search.release());

@@ -3,15 +3,12 @@
 namespace kiss {
 namespace {
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 
 std::size_t CharacterLength(std::string_view text, std::size_t index) {
-  const bool pair = index + 1 < text.size() &&
-                    IsShiftJisLeadByte(static_cast<unsigned char>(text[index])) &&
+  const bool pair = index + 1 < text.size() && IsShiftJisLeadByte(static_cast<unsigned char>(text[index])) &&
                     IsShiftJisTrailByte(static_cast<unsigned char>(text[index + 1]));
   return pair ? 2 : 1;
 }
@@ -24,9 +21,7 @@ std::size_t DirectoryPartLength(std::string_view text) {
   return end;
 }
 
-bool IsShiftJisLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
+bool IsShiftJisLeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 
 bool IsShiftJisTrailByte(unsigned char byte) {
   return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
@@ -77,8 +72,8 @@ void CutFinalComponent(std::string_view component, std::string& baseName, std::s
   baseName = std::string(base.substr(0, kBaseNameLimit));
 }
 
-std::string JoinName(std::string_view drive, std::string_view directory,
-                     std::string_view baseName, std::string_view extension) {
+std::string JoinName(std::string_view drive, std::string_view directory, std::string_view baseName,
+                     std::string_view extension) {
   std::string joined;
   joined.reserve(drive.size() + directory.size() + 1 + baseName.size() + extension.size());
   joined += drive;

@@ -63,14 +63,12 @@ void CutFinalComponent(std::string_view component, std::string& baseName, std::s
 // empty and does not already end in a separator, the base name and the
 // extension. Nothing is cut: the result has at most 80 characters when the
 // parts come from SplitName.
-std::string JoinName(std::string_view drive, std::string_view directory,
-                     std::string_view baseName, std::string_view extension);
+std::string JoinName(std::string_view drive, std::string_view directory, std::string_view baseName,
+                     std::string_view extension);
 
 // Upper-cases the bytes a to z; every other byte stays as it is.
 std::string ToUpperAscii(std::string_view text);
-inline char ToUpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Compares two names byte for byte with a to z equal to A to Z.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

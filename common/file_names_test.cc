@@ -85,7 +85,11 @@ TEST(JoinNameTest, LongestBuiltNameKeepsEveryCharacter) {
 }
 
 TEST(UpperCaseTest, ChangesOnlyAsciiLetters) {
-  EXPECT_EQ("ABC\xE0" "AZ1.", ToUpperAscii("abc\xE0" "az1."));
+  EXPECT_EQ(
+      "ABC\xE0"
+      "AZ1.",
+      ToUpperAscii("abc\xE0"
+                   "az1."));
   EXPECT_EQ(std::string("DOLL.\xE4"), ToUpperAscii("doll.\xE4"));
   EXPECT_TRUE(EqualsIgnoringCase("Doll.Bmp", "DOLL.BMP"));
   EXPECT_FALSE(EqualsIgnoringCase("\xE4", "\xC4"));

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <vector>
 
 #include "common/file_names.h"
@@ -72,8 +72,7 @@ std::string FindEntry(const std::string& directory, const std::string& component
 // ones before it make: directories, and an ordinary file for the last one
 // unless `endsInDirectory`. Components are looked up as far as they exist;
 // the rest, and empty, "." and ".." components, are kept as given.
-std::string LookUpComponents(const std::vector<std::string>& components, bool absolute,
-                             bool endsInDirectory) {
+std::string LookUpComponents(const std::vector<std::string>& components, bool absolute, bool endsInDirectory) {
   std::string path = absolute ? "/" : "";
   bool resolving = true;
   for (std::size_t i = 0; i < components.size(); ++i) {
@@ -134,8 +133,7 @@ namespace {
 // permissions the new file is to have; `existing` a descriptor open for
 // writing on the file it replaces, or -1 when there is none, and `old` that
 // file's status.
-std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existing,
-                              struct stat& old) {
+std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existing, struct stat& old) {
   existing = -1;
   std::string target = path;
   if (target.empty()) return {};
@@ -246,8 +244,7 @@ std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
 }
 
 std::unique_ptr<File> File::OpenInDirectory(int directoryFd, const std::string& name) {
-  return FromRegularFile(::openat(directoryFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC),
-                         Mode::kRead);
+  return FromRegularFile(::openat(directoryFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), Mode::kRead);
 }
 
 std::unique_ptr<File> File::FromRegularFile(int fd, Mode mode) {
@@ -274,15 +271,13 @@ std::unique_ptr<File> File::OpenStandardOutput() {
 
 std::unique_ptr<File> File::OpenStandardOutputText() { return OpenStandardOutput(); }
 
-bool File::TransferAt(std::uint8_t* bytes, std::size_t count, std::uint64_t offset,
-                      bool writing, std::size_t& done) {
+bool File::TransferAt(std::uint8_t* bytes, std::size_t count, std::uint64_t offset, bool writing, std::size_t& done) {
   done = 0;
   while (done < count) {
     const auto at = static_cast<off_t>(offset + done);
-    const ssize_t n =
-        writing ? (positioned_ ? ::pwrite(fd_, bytes + done, count - done, at)
-                               : ::write(fd_, bytes + done, count - done))
-                : ::pread(fd_, bytes + done, count - done, at);
+    const ssize_t n = writing ? (positioned_ ? ::pwrite(fd_, bytes + done, count - done, at)
+                                             : ::write(fd_, bytes + done, count - done))
+                              : ::pread(fd_, bytes + done, count - done, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return !writing;  // the end of the file, or a write that went nowhere
@@ -316,8 +311,6 @@ bool File::Close() {
   return ok;
 }
 
-bool RemoveFile(std::string_view name) {
-  return ::unlink(ResolveHostPath(name).c_str()) == 0;
-}
+bool RemoveFile(std::string_view name) { return ::unlink(ResolveHostPath(name).c_str()) == 0; }
 
 }  // namespace kiss

@@ -142,8 +142,7 @@ class File {
   // stream that is not positioned, where the descriptor stands); `done`
   // gets how many moved. Returns false on an error; a read stops without
   // one at the end of the file.
-  bool TransferAt(std::uint8_t* bytes, std::size_t count, std::uint64_t offset, bool writing,
-                  std::size_t& done);
+  bool TransferAt(std::uint8_t* bytes, std::size_t count, std::uint64_t offset, bool writing, std::size_t& done);
   // Writes the bytes waiting in the block; false (and remembered) on failure.
   bool FlushPending();
   bool EnsureBlock();

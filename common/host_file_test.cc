@@ -399,10 +399,10 @@ TEST(FileTest, ReadsEachBlockWithOneCall) {
   std::vector<std::uint8_t> row(1000);
   std::vector<std::uint8_t> read;
   EXPECT_EQ(4, callsOf([&] {
-    while ((got = picture->Read(row.data(), row.size())) > 0) {
-      read.insert(read.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(got));
-    }
-  }));
+              while ((got = picture->Read(row.data(), row.size())) > 0) {
+                read.insert(read.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(got));
+              }
+            }));
   EXPECT_EQ(bytes, read);
 }
 

@@ -196,8 +196,7 @@ std::unique_ptr<File> File::OpenStandardOutputText() {
   return file;
 }
 
-bool File::TransferAt(std::uint8_t* bytes, std::size_t count, std::uint64_t offset, bool writing,
-                      std::size_t& done) {
+bool File::TransferAt(std::uint8_t* bytes, std::size_t count, std::uint64_t offset, bool writing, std::size_t& done) {
   done = 0;
   while (done < count) {
     const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(count - done, 1u << 30));
@@ -215,8 +214,8 @@ bool File::TransferAt(std::uint8_t* bytes, std::size_t count, std::uint64_t offs
     at.Offset = static_cast<DWORD>(where);
     at.OffsetHigh = static_cast<DWORD>(where >> 32);
     DWORD n = 0;
-    const BOOL ok = writing ? ::WriteFile(handle, bytes + done, chunk, &n, &at)
-                            : ::ReadFile(handle, bytes + done, chunk, &n, &at);
+    const BOOL ok =
+        writing ? ::WriteFile(handle, bytes + done, chunk, &n, &at) : ::ReadFile(handle, bytes + done, chunk, &n, &at);
     if (!ok) return !writing && ::GetLastError() == ERROR_HANDLE_EOF;
     if (n == 0) return !writing;  // the end of the file, or a write that went nowhere
     done += n;

@@ -65,9 +65,15 @@ TEST(Win32FileTest, BytesAreWrittenAndReadUntranslated) {
   ScopedTempDir dir;
   auto file = File::Open(dir / "store.tmp", File::Mode::kCreateReadWrite);
   ASSERT_NE(nullptr, file);
-  ASSERT_TRUE(file->Write("a\nb\r\n\x1a" "c", 7));
+  ASSERT_TRUE(
+      file->Write("a\nb\r\n\x1a"
+                  "c",
+                  7));
   ASSERT_TRUE(file->Seek(1));
-  EXPECT_EQ("\nb\r\n\x1a" "c", ReadAll(*file));
+  EXPECT_EQ(
+      "\nb\r\n\x1a"
+      "c",
+      ReadAll(*file));
   ASSERT_TRUE(file->Seek(100));
   EXPECT_EQ(File::kEndOfFile, file->ReadByte());
   EXPECT_TRUE(file->Close());

@@ -42,9 +42,7 @@ std::unique_ptr<File> File::InMemory() {
   return file;
 }
 
-std::span<const std::uint8_t> File::MemoryBytes() const {
-  return memory_;
-}
+std::span<const std::uint8_t> File::MemoryBytes() const { return memory_; }
 
 bool File::FlushPending() {
   if (pending_ == 0) return true;
@@ -91,8 +89,7 @@ std::size_t File::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(buffer);
   if (inMemory_) {
     if (position_ >= memory_.size()) return 0;
-    const std::size_t got =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count, memory_.size() - position_));
+    const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(count, memory_.size() - position_));
     std::memcpy(out, memory_.data() + position_, got);
     position_ += got;
     return got;
@@ -122,8 +119,7 @@ std::size_t File::Read(void* buffer, std::size_t count) {
 }
 
 int File::ReadByte() {
-  if (!inMemory_ && pending_ == 0 && position_ >= blockStart_ &&
-      position_ < blockStart_ + blockLength_) {
+  if (!inMemory_ && pending_ == 0 && position_ >= blockStart_ && position_ < blockStart_ + blockLength_) {
     return block_[static_cast<std::size_t>(position_++ - blockStart_)];
   }
   std::uint8_t byte;

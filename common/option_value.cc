@@ -3,9 +3,7 @@
 namespace kiss {
 namespace {
 
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
 
@@ -27,8 +25,7 @@ std::int16_t ReadIndexValue(std::string_view text) {
   std::int64_t value = negative ? -magnitude : magnitude;
   if (value > kLimit - 1) value = kLimit - 1;
   if (value < -kLimit) value = -kLimit;
-  return static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFF));
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFF));
 }
 
 }  // namespace kiss

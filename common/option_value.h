@@ -10,9 +10,7 @@ namespace kiss {
 
 // True for a command-line argument that is an option: its first character is
 // '/' or '-'. The character after it is the option letter, if any.
-inline bool IsOptionArgument(std::string_view arg) {
-  return !arg.empty() && (arg[0] == '/' || arg[0] == '-');
-}
+inline bool IsOptionArgument(std::string_view arg) { return !arg.empty() && (arg[0] == '/' || arg[0] == '-'); }
 
 // Folds a letter the way options and the y/n key are compared: with bit
 // 0x20 set, so that A to Z become a to z (and other bytes may change too).

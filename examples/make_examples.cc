@@ -88,9 +88,7 @@ const std::vector<Rgb> kDollPalette = {
 class Canvas {
  public:
   Canvas(int width, int height, std::uint8_t background)
-      : width_(width),
-        height_(height),
-        pixels_(static_cast<std::size_t>(width) * height, background) {}
+      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, background) {}
 
   void Set(int x, int y, std::uint8_t color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
@@ -106,10 +104,8 @@ class Canvas {
 
   // Fills the ellipse around (cx, cy) with radii rx and ry.
   void Ellipse(double cx, double cy, double rx, double ry, std::uint8_t color) {
-    for (int y = static_cast<int>(cy - ry); y <= static_cast<int>(cy + ry) + 1;
-         ++y) {
-      for (int x = static_cast<int>(cx - rx);
-           x <= static_cast<int>(cx + rx) + 1; ++x) {
+    for (int y = static_cast<int>(cy - ry); y <= static_cast<int>(cy + ry) + 1; ++y) {
+      for (int x = static_cast<int>(cx - rx); x <= static_cast<int>(cx + rx) + 1; ++x) {
         const double dx = (x - cx) / rx;
         const double dy = (y - cy) / ry;
         if (dx * dx + dy * dy <= 1.0) Set(x, y, color);
@@ -118,8 +114,7 @@ class Canvas {
   }
 
   // An ellipse with an outline one pixel wide.
-  void OutlinedEllipse(double cx, double cy, double rx, double ry,
-                       std::uint8_t color) {
+  void OutlinedEllipse(double cx, double cy, double rx, double ry, std::uint8_t color) {
     Ellipse(cx, cy, rx + 1, ry + 1, kOutline);
     Ellipse(cx, cy, rx, ry, color);
   }
@@ -132,8 +127,7 @@ class Canvas {
 
   // Fills the trapezoid whose top edge runs from top_x0 to top_x1 on row y0
   // and whose bottom edge runs from bottom_x0 to bottom_x1 on row y1.
-  void Trapezoid(int y0, int y1, double top_x0, double top_x1,
-                 double bottom_x0, double bottom_x1, std::uint8_t color) {
+  void Trapezoid(int y0, int y1, double top_x0, double top_x1, double bottom_x0, double bottom_x1, std::uint8_t color) {
     for (int y = y0; y <= y1; ++y) {
       const double t = y1 == y0 ? 0.0 : double(y - y0) / (y1 - y0);
       const int x0 = static_cast<int>(std::lround(top_x0 + t * (bottom_x0 - top_x0)));
@@ -248,8 +242,7 @@ std::vector<Rgb> RibbonPalette() {
     const double f = h - std::floor(h);
     const auto v = [](double x) { return static_cast<std::uint8_t>(std::lround(40 + 215 * x)); };
     const std::uint8_t hi = v(1.0), lo = v(0.0), up = v(f), down = v(1.0 - f);
-    const Rgb rgb[6] = {{hi, up, lo},   {down, hi, lo}, {lo, hi, up},
-                        {lo, down, hi}, {up, lo, hi},   {hi, lo, down}};
+    const Rgb rgb[6] = {{hi, up, lo}, {down, hi, lo}, {lo, hi, up}, {lo, down, hi}, {up, lo, hi}, {hi, lo, down}};
     palette[static_cast<std::size_t>(i)] = rgb[sector];
   }
   for (int i = 240; i < 250; ++i) {
@@ -266,11 +259,9 @@ Canvas DrawRibbon() {
   // its column, with a dark edge above and below.
   const double kPi = 3.14159265358979323846;
   for (int x = 4; x < kRibbonWidth - 4; ++x) {
-    const double middle = kRibbonHeight / 2.0 +
-                          9.0 * std::sin((x - 4) * 2.0 * kPi / (kRibbonWidth - 8));
+    const double middle = kRibbonHeight / 2.0 + 9.0 * std::sin((x - 4) * 2.0 * kPi / (kRibbonWidth - 8));
     const int top = static_cast<int>(std::lround(middle - 6));
-    const auto gradient =
-        static_cast<std::uint8_t>(16 + (x - 4) * 223 / (kRibbonWidth - 9));
+    const auto gradient = static_cast<std::uint8_t>(16 + (x - 4) * 223 / (kRibbonWidth - 9));
     c.Set(x, top - 1, 240);
     for (int y = top; y < top + 12; ++y) c.Set(x, y, gradient);
     c.Set(x, top + 12, 244);
@@ -278,13 +269,11 @@ Canvas DrawRibbon() {
   return c;
 }
 
-bool WritePicture(const std::string& directory, const std::string& name,
-                  const BmpSpec& bmp) {
+bool WritePicture(const std::string& directory, const std::string& name, const BmpSpec& bmp) {
   const std::string path = directory + "/" + name;
   const std::vector<std::uint8_t> bytes = kiss::testing::BuildBmp(bmp);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
     std::fprintf(stderr, "make_examples: cannot write %s\n", path.c_str());
@@ -312,8 +301,7 @@ int main(int argc, char** argv) {
   BmpSpec hat = DollPicture(DrawHat());
   hat.header = BmpSpec::Header::kOs2_12;
 
-  BmpSpec ribbon =
-      kiss::testing::MakeBmp8(kRibbonWidth, kRibbonHeight, DrawRibbon().pixels());
+  BmpSpec ribbon = kiss::testing::MakeBmp8(kRibbonWidth, kRibbonHeight, DrawRibbon().pixels());
   ribbon.palette = RibbonPalette();
 
   bool ok = WritePicture(dir, "body.bmp", DollPicture(DrawBody()));

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kHeaderSizeEnd = kFileHeaderSize + 4;  // where the header size field ends
-constexpr std::uint16_t kSignature = 0x4D42;  // "BM"
+constexpr std::uint16_t kSignature = 0x4D42;                 // "BM"
 constexpr std::uint16_t kOs2HeaderSize = 12;
 
 // The Windows forms: the 40-byte header and the longer ones that keep its
@@ -21,10 +21,8 @@ bool IsWindowsHeaderSize(std::uint16_t headerSize) {
     case 52:
     case 56:
     case 108:
-    case 124:
-      return true;
-    default:
-      return false;
+    case 124: return true;
+    default: return false;
   }
 }
 
@@ -46,11 +44,26 @@ std::uint16_t HeaderSizeField(std::span<const std::uint8_t> bytes) {
 
 void SetDepth(BitmapInfo& info) {
   switch (info.bitCount) {
-    case 1: info.colorCount = 0; info.colorLabel = "2"; break;
-    case 4: info.colorCount = 16; info.colorLabel = "16"; break;
-    case 8: info.colorCount = 256; info.colorLabel = "256"; break;
-    case 24: info.colorCount = 0; info.colorLabel = "True"; break;
-    default: info.colorCount = 0; info.colorLabel = "???"; break;
+    case 1:
+      info.colorCount = 0;
+      info.colorLabel = "2";
+      break;
+    case 4:
+      info.colorCount = 16;
+      info.colorLabel = "16";
+      break;
+    case 8:
+      info.colorCount = 256;
+      info.colorLabel = "256";
+      break;
+    case 24:
+      info.colorCount = 0;
+      info.colorLabel = "True";
+      break;
+    default:
+      info.colorCount = 0;
+      info.colorLabel = "???";
+      break;
   }
 }
 

@@ -49,7 +49,7 @@ struct BitmapInfo {
   std::uint16_t bitmapWidth = 0;  // reports print it signed
   std::int16_t bitmapHeight = 0;  // 0 or less: no rows
   std::uint16_t bitCount = 0;
-  std::uint16_t colorCount = 0;   // 16, 256, or 0 for any other depth
+  std::uint16_t colorCount = 0;  // 16, 256, or 0 for any other depth
   const char* colorLabel = "???";
   HeaderKind kind = HeaderKind::UNKNOWN;
   std::uint32_t pixelOffset = 0;

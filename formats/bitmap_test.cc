@@ -84,8 +84,10 @@ TEST(DecodeBitmapHeadersTest, EveryCutOfAValidFile) {
     std::uint32_t headerSize;
   };
   const Form forms[] = {
-      {"OS/2", BmpSpec::Header::kOs2_12, 12},   {"Windows 40", BmpSpec::Header::kWindows40, 40},
-      {"Windows 52", BmpSpec::Header::kWindows40, 52}, {"Windows 56", BmpSpec::Header::kWindows40, 56},
+      {"OS/2", BmpSpec::Header::kOs2_12, 12},
+      {"Windows 40", BmpSpec::Header::kWindows40, 40},
+      {"Windows 52", BmpSpec::Header::kWindows40, 52},
+      {"Windows 56", BmpSpec::Header::kWindows40, 56},
       {"Windows 108", BmpSpec::Header::kWindows40, 108},
       {"Windows 124", BmpSpec::Header::kWindows40, 124},
   };
@@ -235,9 +237,8 @@ TEST(CheckBitmapSupportTest, AcceptsOnlyUncompressed16And256Colours) {
     bool supported;
   };
   const Case cases[] = {
-      {16, HeaderKind::WINDOWS_RGB, true}, {256, HeaderKind::OS2, true},
-      {0, HeaderKind::WINDOWS_RGB, false}, {256, HeaderKind::RLE, false},
-      {16, HeaderKind::UNKNOWN, false},
+      {16, HeaderKind::WINDOWS_RGB, true}, {256, HeaderKind::OS2, true},     {0, HeaderKind::WINDOWS_RGB, false},
+      {256, HeaderKind::RLE, false},       {16, HeaderKind::UNKNOWN, false},
   };
   for (const Case& c : cases) {
     BitmapInfo info;

@@ -29,9 +29,7 @@ class ByteReader {
     const std::uint32_t high = ReadU16Le();
     return low | (high << 16);
   }
-  void Skip(std::size_t count) {
-    position_ = count < bytes_.size() - position_ ? position_ + count : bytes_.size();
-  }
+  void Skip(std::size_t count) { position_ = count < bytes_.size() - position_ ? position_ + count : bytes_.size(); }
 
  private:
   std::span<const std::uint8_t> bytes_;

@@ -41,8 +41,7 @@ void DecodeCellRow(std::span<const std::uint8_t> file, const CellLayout& layout,
   // Two pixels a byte, the left one in the high nibble.
   for (std::uint32_t x = 0; x < layout.width; ++x) {
     const std::uint8_t byte = row[x / 2];
-    indices[x] = (x % 2 == 0) ? static_cast<std::uint8_t>(byte >> 4)
-                              : static_cast<std::uint8_t>(byte & 0x0F);
+    indices[x] = (x % 2 == 0) ? static_cast<std::uint8_t>(byte >> 4) : static_cast<std::uint8_t>(byte & 0x0F);
   }
 }
 

@@ -11,8 +11,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A KiSS/GS header, byte by byte: magic, mark, depth, width, height, offsets.
-Bytes GsHeader(std::uint8_t mark, std::uint8_t depth, std::uint8_t width, std::uint8_t height,
-               std::uint8_t offsetXLow, std::uint8_t offsetXHigh) {
+Bytes GsHeader(std::uint8_t mark, std::uint8_t depth, std::uint8_t width, std::uint8_t height, std::uint8_t offsetXLow,
+               std::uint8_t offsetXHigh) {
   Bytes bytes = {'K', 'i', 'S', 'S', mark, depth, 0, 0, width, 0, height, 0, offsetXLow, offsetXHigh, 7, 0};
   bytes.resize(32, 0);
   return bytes;

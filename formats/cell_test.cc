@@ -15,9 +15,9 @@ TEST(CellHeaderTest, EncodesEveryFieldLittleEndian) {
   header.offsetX = -2;
   header.offsetY = 0x0506;
   const auto bytes = EncodeCellHeader(header);
-  const std::vector<std::uint8_t> expected = {'K', 'i', 'S', 'S', 0x20, 8, 0, 0, 0x02, 0x01, 0x04, 0x03,
-                                              0xFE, 0xFF, 0x06, 0x05, 0, 0, 0, 0, 0, 0, 0, 0,
-                                              0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> expected = {'K',  'i',  'S',  'S',  0x20, 8, 0, 0, 0x02, 0x01, 0x04,
+                                              0x03, 0xFE, 0xFF, 0x06, 0x05, 0, 0, 0, 0,    0,    0,
+                                              0,    0,    0,    0,    0,    0, 0, 0, 0,    0};
   EXPECT_EQ(expected, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 
   const CellHeader decoded = DecodeCellHeader(bytes);

@@ -15,8 +15,7 @@ inline constexpr std::array<std::uint8_t, 4> kKissMagic = {'K', 'i', 'S', 'S'};
 
 // True when `bytes` begins with the magic (letters compared with case).
 inline bool HasKissMagic(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= kKissMagic.size() &&
-         std::equal(kKissMagic.begin(), kKissMagic.end(), bytes.begin());
+  return bytes.size() >= kKissMagic.size() && std::equal(kKissMagic.begin(), kKissMagic.end(), bytes.begin());
 }
 
 }  // namespace kiss

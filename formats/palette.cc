@@ -29,8 +29,7 @@ PaletteHeader DecodePaletteHeader(std::span<const std::uint8_t> bytes) {
 }
 
 std::array<std::uint8_t, 2> EncodeColor12(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  return {static_cast<std::uint8_t>((red & 0xF0) | (blue >> 4)),
-          static_cast<std::uint8_t>(green >> 4)};
+  return {static_cast<std::uint8_t>((red & 0xF0) | (blue >> 4)), static_cast<std::uint8_t>(green >> 4)};
 }
 
 }  // namespace kiss

@@ -19,8 +19,7 @@ PaletteLayout ReadPaletteLayout(std::span<const std::uint8_t> bytes, std::uint64
   layout.setCount = header.setCount;
   layout.headerSize = kPaletteHeaderSize;
   layout.bytesPerColor = header.bitsPerColor == 12 ? 2 : 3;
-  layout.fileSize = layout.headerSize +
-                    std::uint64_t{layout.setCount} * layout.colorsPerSet * layout.bytesPerColor;
+  layout.fileSize = layout.headerSize + std::uint64_t{layout.setCount} * layout.colorsPerSet * layout.bytesPerColor;
   return layout;
 }
 
@@ -29,11 +28,9 @@ Rgb8 DecodeColor12(std::uint8_t byte0, std::uint8_t byte1) {
   return {widen(byte0 >> 4), widen(byte1), widen(byte0)};
 }
 
-std::vector<Rgb8> DecodePaletteSet(std::span<const std::uint8_t> file, const PaletteLayout& layout,
-                                   std::uint32_t set) {
+std::vector<Rgb8> DecodePaletteSet(std::span<const std::uint8_t> file, const PaletteLayout& layout, std::uint32_t set) {
   std::vector<Rgb8> colors(layout.colorsPerSet);
-  std::uint64_t position =
-      layout.headerSize + std::uint64_t{set} * layout.colorsPerSet * layout.bytesPerColor;
+  std::uint64_t position = layout.headerSize + std::uint64_t{set} * layout.colorsPerSet * layout.bytesPerColor;
   for (Rgb8& color : colors) {
     if (layout.bytesPerColor == 2) {
       color = DecodeColor12(file[position], file[position + 1]);

@@ -11,8 +11,8 @@
 namespace kiss {
 
 struct PaletteLayout {
-  bool headerless = false;    // no header: 12-bit colours in sets of 16
-  std::uint8_t mark = 0;      // byte 4 of a KiSS/GS file; 0 when headerless
+  bool headerless = false;     // no header: 12-bit colours in sets of 16
+  std::uint8_t mark = 0;       // byte 4 of a KiSS/GS file; 0 when headerless
   unsigned bitsPerColor = 12;  // as the header says
   std::uint32_t colorsPerSet = 16;
   // As the header says; for a headerless file its size divided by 32.
@@ -41,8 +41,7 @@ Rgb8 DecodeColor12(std::uint8_t byte0, std::uint8_t byte1);
 // Returns the colorsPerSet colours of set `set` of a palette whose whole
 // file is `file`. The caller makes sure that `file` holds layout.fileSize
 // bytes and that set < setCount.
-std::vector<Rgb8> DecodePaletteSet(std::span<const std::uint8_t> file, const PaletteLayout& layout,
-                                   std::uint32_t set);
+std::vector<Rgb8> DecodePaletteSet(std::span<const std::uint8_t> file, const PaletteLayout& layout, std::uint32_t set);
 
 }  // namespace kiss
 

@@ -48,13 +48,12 @@ void CheckHeaders(std::span<const std::uint8_t> input) {
   if (headerSize == 12) {
     KISS_FUZZ_CHECK(info.kind == kiss::HeaderKind::OS2, "OS/2 kind");
   } else if (windows) {
-    KISS_FUZZ_CHECK(info.kind == (Le32(input, 30) == 0 ? kiss::HeaderKind::WINDOWS_RGB
-                                                        : kiss::HeaderKind::RLE),
+    KISS_FUZZ_CHECK(info.kind == (Le32(input, 30) == 0 ? kiss::HeaderKind::WINDOWS_RGB : kiss::HeaderKind::RLE),
                     "Windows kind");
   } else {
-    KISS_FUZZ_CHECK(info.kind == kiss::HeaderKind::UNKNOWN && info.bitmapWidth == 0 &&
-                        info.bitmapHeight == 0 && info.bitCount == 0,
-                    "unknown header fields");
+    KISS_FUZZ_CHECK(
+        info.kind == kiss::HeaderKind::UNKNOWN && info.bitmapWidth == 0 && info.bitmapHeight == 0 && info.bitCount == 0,
+        "unknown header fields");
   }
   const std::uint16_t expectedColors = info.bitCount == 4 ? 16 : info.bitCount == 8 ? 256 : 0;
   KISS_FUZZ_CHECK(info.colorCount == expectedColors, "colour count");
@@ -64,8 +63,8 @@ void CheckHeaders(std::span<const std::uint8_t> input) {
                   "stream position after the headers");
 
   const bool supported = kiss::CheckBitmapSupport(info) == kiss::BitmapError::NONE;
-  const bool usable = info.colorCount != 0 && (info.kind == kiss::HeaderKind::WINDOWS_RGB ||
-                                               info.kind == kiss::HeaderKind::OS2);
+  const bool usable =
+      info.colorCount != 0 && (info.kind == kiss::HeaderKind::WINDOWS_RGB || info.kind == kiss::HeaderKind::OS2);
   KISS_FUZZ_CHECK(supported == usable, "support decision");
   if (!supported) return;
 

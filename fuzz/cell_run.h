@@ -48,9 +48,7 @@ inline std::uint32_t LeField(std::span<const std::uint8_t> bytes, std::size_t at
   return value;
 }
 
-inline std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return LeField(bytes, at, 4);
-}
+inline std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at) { return LeField(bytes, at, 4); }
 
 inline std::uint16_t Le16(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(LeField(bytes, at, 2));
@@ -58,8 +56,7 @@ inline std::uint16_t Le16(std::span<const std::uint8_t> bytes, std::size_t at) {
 
 // The info header sizes of the Windows forms, whose fields lie alike.
 inline bool IsWindowsHeader(std::uint16_t headerSize) {
-  return headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 ||
-         headerSize == 124;
+  return headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124;
 }
 
 // The largest picture an input may stand for: a little more than the
@@ -69,7 +66,7 @@ constexpr std::size_t kMaxPictureBytes = 6u << 20;
 // The picture `input` stands for, in `picture` when it differs from the
 // input; returns the bytes to use.
 inline std::span<const std::uint8_t> ExpandPicture(std::span<const std::uint8_t> input,
-                                            std::vector<std::uint8_t>& picture) {
+                                                   std::vector<std::uint8_t>& picture) {
   if (input.size() < 8 || input[6] != 'R' || input[7] != 'P') return input;
   const std::uint16_t headerSize = Le16(input, 14);
   std::uint16_t width, bits;
@@ -89,8 +86,7 @@ inline std::span<const std::uint8_t> ExpandPicture(std::span<const std::uint8_t>
   const std::size_t pixelsPerGroup = bits == 4 ? 8 : 4;
   const std::size_t rowBytes = 4 * ((std::size_t{width} + pixelsPerGroup - 1) / pixelsPerGroup);
   const std::size_t pixelOffset = Le32(input, 10);
-  const std::size_t wanted =
-      std::min(kMaxPictureBytes, pixelOffset + rowBytes * static_cast<std::size_t>(height));
+  const std::size_t wanted = std::min(kMaxPictureBytes, pixelOffset + rowBytes * static_cast<std::size_t>(height));
   if (pixelOffset >= input.size() || wanted <= input.size()) return input;
   picture.assign(input.begin(), input.end());
   picture.resize(wanted);
@@ -165,13 +161,11 @@ inline void CheckCell(const std::vector<std::uint8_t>& cell, bool v224Asked) {
 
 // The pixels of row y of the picture (row 0 at the top), one per position,
 // as zarn reads them: 255 (4 bits: 15) beyond the end of the bytes.
-KISS_FUZZ_HARNESS_ONLY inline void PictureRow(std::span<const std::uint8_t> picture,
-                                              const BitmapInfo& info, int y,
+KISS_FUZZ_HARNESS_ONLY inline void PictureRow(std::span<const std::uint8_t> picture, const BitmapInfo& info, int y,
                                               std::vector<std::uint8_t>& pixels) {
   const std::size_t rowBytes = BitmapRowBytes(info.bitmapWidth, info.colorCount);
-  const std::uint64_t start = std::uint64_t{info.pixelOffset} +
-                              std::uint64_t{rowBytes} *
-                                  static_cast<std::uint64_t>(info.bitmapHeight - 1 - y);
+  const std::uint64_t start =
+      std::uint64_t{info.pixelOffset} + std::uint64_t{rowBytes} * static_cast<std::uint64_t>(info.bitmapHeight - 1 - y);
   const bool fourBit = info.colorCount == 16;
   const std::size_t width = info.bitmapWidth;
   pixels.resize(width);
@@ -189,16 +183,15 @@ KISS_FUZZ_HARNESS_ONLY inline void PictureRow(std::span<const std::uint8_t> pict
 
 // The box the scan must find, worked out pixel by pixel.
 KISS_FUZZ_HARNESS_ONLY inline cellconv::CropBox ExpectedBox(std::span<const std::uint8_t> picture,
-                                                            const BitmapInfo& info,
-                                                            int background,
+                                                            const BitmapInfo& info, int background,
                                                             cellconv::OffsetRule rule) {
   int left = 32767, top = 32767, right = 0, bottom = 0;
   const std::uint64_t rowBytes = BitmapRowBytes(info.bitmapWidth, info.colorCount);
   const int missing = info.colorCount == 16 ? kMissingByte & 0x0F : kMissingByte;
   std::vector<std::uint8_t> pixels;
   for (int y = 0; y < info.bitmapHeight && info.bitmapWidth > 0; ++y) {
-    const std::uint64_t start = std::uint64_t{info.pixelOffset} +
-                                rowBytes * static_cast<std::uint64_t>(info.bitmapHeight - 1 - y);
+    const std::uint64_t start =
+        std::uint64_t{info.pixelOffset} + rowBytes * static_cast<std::uint64_t>(info.bitmapHeight - 1 - y);
     // A row wholly beyond the end of the bytes holds nothing but the missing
     // value: taken whole, so that a tall picture of a few bytes stays quick.
     int first = 0, last = info.bitmapWidth - 1;
@@ -233,9 +226,8 @@ KISS_FUZZ_HARNESS_ONLY inline cellconv::CropBox ExpectedBox(std::span<const std:
 
 // Every pixel of the cell body against the picture's pixels in the box, the
 // background index and 0 exchanged.
-KISS_FUZZ_HARNESS_ONLY inline void CheckCellPixels(std::span<const std::uint8_t> picture,
-                                                   const BitmapInfo& info, int background,
-                                                   const cellconv::CropBox& box,
+KISS_FUZZ_HARNESS_ONLY inline void CheckCellPixels(std::span<const std::uint8_t> picture, const BitmapInfo& info,
+                                                   int background, const cellconv::CropBox& box,
                                                    std::span<const std::uint8_t> body) {
   const bool fourBit = info.colorCount == 16;
   const std::size_t rowBytes = fourBit ? (box.width + 1) / 2 : box.width;
@@ -255,9 +247,8 @@ KISS_FUZZ_HARNESS_ONLY inline void CheckCellPixels(std::span<const std::uint8_t>
 }
 
 inline bool SameBox(const cellconv::CropBox& a, const cellconv::CropBox& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom &&
-         a.offsetX == b.offsetX && a.offsetY == b.offsetY && a.width == b.width &&
-         a.height == b.height;
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom && a.offsetX == b.offsetX &&
+         a.offsetY == b.offsetY && a.width == b.width && a.height == b.height;
 }
 
 // The cell zarn must write for `picture` with `options`, or nothing when it
@@ -265,8 +256,8 @@ inline bool SameBox(const cellconv::CropBox& a, const cellconv::CropBox& b) {
 // pieces on in-memory files, and checks on the way that the box and every
 // cell pixel are what the picture's own pixels give (the background index
 // and 0 exchanged).
-inline std::optional<std::vector<std::uint8_t>> ExpectedCell(
-    std::span<const std::uint8_t> picture, const std::vector<std::string>& options) {
+inline std::optional<std::vector<std::uint8_t>> ExpectedCell(std::span<const std::uint8_t> picture,
+                                                             const std::vector<std::string>& options) {
   const std::vector<std::string_view> views(options.begin(), options.end());
   const cellconv::RunSettings settings = cellconv::ParseCommandLine(views).settings;
   auto source = File::FromMemory(picture);
@@ -301,8 +292,7 @@ inline std::optional<std::vector<std::uint8_t>> ExpectedCell(
   } else {
     cellconv::ExtractRows8(*source, *rowStore, info, background, box);
   }
-  KISS_FUZZ_CHECK(cellconv::WriteCell(*rowStore, *cell, box, mode) == 0,
-                  "an in-memory cell failed");
+  KISS_FUZZ_CHECK(cellconv::WriteCell(*rowStore, *cell, box, mode) == 0, "an in-memory cell failed");
   const std::span<const std::uint8_t> written = cell->MemoryBytes();
   std::vector<std::uint8_t> bytes(written.begin(), written.end());
   CheckCell(bytes, mode == 2);
@@ -310,17 +300,14 @@ inline std::optional<std::vector<std::uint8_t>> ExpectedCell(
   const std::size_t headerSize = mode == 2 ? kCellHeaderV224Size : kCellHeaderSize;
   if (mode != 2) {
     const CellHeader header = DecodeCellHeader(bytes);
-    KISS_FUZZ_CHECK(header.width == box.width && header.height == box.height &&
-                        header.offsetX == box.offsetX && header.offsetY == box.offsetY &&
-                        header.bitsPerPixel == (fourBit ? 4 : 8),
+    KISS_FUZZ_CHECK(header.width == box.width && header.height == box.height && header.offsetX == box.offsetX &&
+                        header.offsetY == box.offsetY && header.bitsPerPixel == (fourBit ? 4 : 8),
                     "cell header differs from the box");
   } else {
     const CellHeaderV224 header = DecodeCellHeaderV224(bytes);
-    KISS_FUZZ_CHECK(header.width == box.width && header.height == box.height,
-                    "v2.24 cell header differs from the box");
+    KISS_FUZZ_CHECK(header.width == box.width && header.height == box.height, "v2.24 cell header differs from the box");
   }
-  CheckCellPixels(picture, info, background, box,
-                  std::span<const std::uint8_t>(bytes).subspan(headerSize));
+  CheckCellPixels(picture, info, background, box, std::span<const std::uint8_t>(bytes).subspan(headerSize));
   return bytes;
 }
 

@@ -129,8 +129,7 @@ bool IsPaletteName(const std::string& name) {
 template <typename Body>
 void WithInputIn(const std::string& dir, const std::string& text, Body body) {
   const std::string path = dir + "/stdin";
-  kiss::fuzz::WriteWholeFile(
-      path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  kiss::fuzz::WriteWholeFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   static const int savedInput = ::dup(STDIN_FILENO);
   const int fd = ::open(path.c_str(), O_RDONLY);
   KISS_FUZZ_CHECK(fd >= 0 && savedInput >= 0, "standard input could not be set up");
@@ -216,8 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t at = out.rfind(summary.substr(0, summary.find("%s")));
     KISS_FUZZ_CHECK(at != std::string::npos, "status 0 without the summary");
     const std::string upperName = kiss::ToUpperAscii(written[0]);
-    KISS_FUZZ_CHECK(out.find(written[0], at) != std::string::npos ||
-                        out.find(upperName, at) != std::string::npos,
+    KISS_FUZZ_CHECK(out.find(written[0], at) != std::string::npos || out.find(upperName, at) != std::string::npos,
                     "the summary names another file");
   } else {
     KISS_FUZZ_CHECK(EndsWith(out, kiss::palconv::kUsage), "status 255 without the usage text");
@@ -243,17 +241,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::getenv("KISS_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "%s\n", report.c_str());
   if (inspection == 1 || inspection == 2) {
     const std::string expected =
-        inspection == 1 ? std::string(kiss::inspect::kUsage)
-                        : kiss::Format(kiss::inspect::kNotFound, "*.XYZ");
+        inspection == 1 ? std::string(kiss::inspect::kUsage) : kiss::Format(kiss::inspect::kNotFound, "*.XYZ");
     KISS_FUZZ_CHECK(inspected == 255 && report == expected, "inspector usage or not-found text");
     return 0;
   }
   KISS_FUZZ_CHECK(inspected == 0, "the inspector found no file");
   // Warnings stand on lines of their own, and a heading shows at most eight
   // characters of a name, so a typed name cannot pose as either.
-  KISS_FUZZ_CHECK(report.find("\n    Abnormal") == std::string::npos &&
-                      report.find("]     file open ERROR") == std::string::npos,
-                  "the inspector warns about a file the suite wrote");
+  KISS_FUZZ_CHECK(
+      report.find("\n    Abnormal") == std::string::npos && report.find("]     file open ERROR") == std::string::npos,
+      "the inspector warns about a file the suite wrote");
   // The search leaves out hidden files, whose names begin with '.'.
   std::size_t reports = 0;
   for (const auto& [name, bytes] : after) {
@@ -262,8 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Each report starts a line with its heading.
   std::size_t headings = report.compare(0, 2, "[ ") == 0 ? 1 : 0;
-  for (std::size_t at = report.find("\n[ "); at != std::string::npos;
-       at = report.find("\n[ ", at + 1)) {
+  for (std::size_t at = report.find("\n[ "); at != std::string::npos; at = report.find("\n[ ", at + 1)) {
     ++headings;
   }
   KISS_FUZZ_CHECK(headings == reports, "one report for each cell and palette");

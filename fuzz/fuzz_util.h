@@ -20,13 +20,12 @@
 namespace kiss::fuzz {
 
 // Stops the run (libFuzzer then keeps the input) when `condition` is false.
-#define KISS_FUZZ_CHECK(condition, what)                                        \
-  do {                                                                          \
-    if (!(condition)) {                                                         \
-      std::fprintf(stderr, "fuzz invariant failed: %s (%s) at %s:%d\n", (what), \
-                   #condition, __FILE__, __LINE__);                             \
-      std::abort();                                                             \
-    }                                                                           \
+#define KISS_FUZZ_CHECK(condition, what)                                                                         \
+  do {                                                                                                           \
+    if (!(condition)) {                                                                                          \
+      std::fprintf(stderr, "fuzz invariant failed: %s (%s) at %s:%d\n", (what), #condition, __FILE__, __LINE__); \
+      std::abort();                                                                                              \
+    }                                                                                                            \
   } while (0)
 
 // The names the programs build are cut at 80 characters with a directory of
@@ -49,8 +48,7 @@ inline const std::string& ScratchDir() {
       while (path.size() > 1 && path.back() == '/') path.pop_back();
       std::error_code error;
       std::filesystem::create_directories(path, error);
-      if (path.size() + kScratchPattern.size() <= kMaxScratchLength &&
-          std::filesystem::is_directory(path)) {
+      if (path.size() + kScratchPattern.size() <= kMaxScratchLength && std::filesystem::is_directory(path)) {
         parent = path;
       } else {
         std::fprintf(stderr, "KISS_FUZZ_SCRATCH unusable or longer than %zu characters: %s\n",
@@ -81,11 +79,9 @@ inline const std::string& ProgramScratchDir() {
   static const std::string dir = [] {
     std::error_code error;
     const std::string relative =
-        "./" + std::filesystem::relative(ScratchDir(), std::filesystem::current_path(), error)
-                   .string();
+        "./" + std::filesystem::relative(ScratchDir(), std::filesystem::current_path(), error).string();
     if (error || relative.size() > kMaxScratchLength) {
-      std::fprintf(stderr, "scratch directory too far from the current directory: %s\n",
-                   relative.c_str());
+      std::fprintf(stderr, "scratch directory too far from the current directory: %s\n", relative.c_str());
       std::abort();
     }
     return relative;
@@ -106,14 +102,12 @@ inline std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string&
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 inline bool EntryExists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() !=
-         std::filesystem::file_type::not_found;
+  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
 }
 
 // Removes a file, or a directory with all it holds.

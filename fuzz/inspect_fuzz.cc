@@ -25,22 +25,19 @@ namespace {
 
 using kiss::fuzz::EndsWith;
 
-bool StartsWith(const std::string& text, std::string_view start) {
-  return text.compare(0, start.size(), start) == 0;
-}
+bool StartsWith(const std::string& text, std::string_view start) { return text.compare(0, start.size(), start) == 0; }
 
 // Checks the lines after the summary line: known warnings, each once and in
 // order, then the empty line; the size warning exactly when the sizes differ.
-void CheckWarnings(const std::string& report, std::size_t summaryEnd,
-                   const std::vector<std::string_view>& allowed, std::int64_t size,
-                   std::int64_t ideal) {
+void CheckWarnings(const std::string& report, std::size_t summaryEnd, const std::vector<std::string_view>& allowed,
+                   std::int64_t size, std::int64_t ideal) {
   KISS_FUZZ_CHECK(EndsWith(report, "\n\n"), "report does not end in an empty line");
   std::string rest = report.substr(summaryEnd, report.size() - summaryEnd - 2);
   for (std::string_view warning : allowed) {
     if (StartsWith(rest, warning)) rest.erase(0, warning.size());
   }
-  const std::string sizeLine = "\n    Abnormal file size ( real:" + std::to_string(size) +
-                               "  ideal:" + std::to_string(ideal) + " )";
+  const std::string sizeLine =
+      "\n    Abnormal file size ( real:" + std::to_string(size) + "  ideal:" + std::to_string(ideal) + " )";
   if (size != ideal) {
     KISS_FUZZ_CHECK(rest == sizeLine, "size warning missing or wrong");
   } else {
@@ -64,8 +61,7 @@ void CheckCell(std::span<const std::uint8_t> head, std::int64_t size) {
     bits = header.bitsPerPixel;
     headerSize = 32;
   } else {
-    KISS_FUZZ_CHECK(StartsWith(report, "TYPE : KiSS v2.24 based\n  4 bit/pix.   cell size("),
-                    "v2.24 type line");
+    KISS_FUZZ_CHECK(StartsWith(report, "TYPE : KiSS v2.24 based\n  4 bit/pix.   cell size("), "v2.24 type line");
     const kiss::CellHeaderV224 header = kiss::DecodeCellHeaderV224(head);
     width = header.width;
     height = header.height;
@@ -73,10 +69,8 @@ void CheckCell(std::span<const std::uint8_t> head, std::int64_t size) {
   const std::size_t typeEnd = report.find('\n') + 1;
   const std::size_t summaryEnd = report.find('\n', typeEnd);
   KISS_FUZZ_CHECK(summaryEnd != std::string::npos, "cell summary line");
-  const std::int64_t ideal =
-      headerSize + static_cast<std::int64_t>(kiss::CellRowBytes(width, bits)) * height;
-  CheckWarnings(report, summaryEnd,
-                {"\n    Cell size over standerd.", "\n    Abnormal data value."}, size, ideal);
+  const std::int64_t ideal = headerSize + static_cast<std::int64_t>(kiss::CellRowBytes(width, bits)) * height;
+  CheckWarnings(report, summaryEnd, {"\n    Cell size over standerd.", "\n    Abnormal data value."}, size, ideal);
   const bool over = !gs && (width > 640 || height > 400);
   KISS_FUZZ_CHECK(over == (report.find("over standerd") != std::string::npos), "size standard");
   const bool abnormal = gs && bits != 4 && bits != 8;
@@ -95,8 +89,7 @@ void CheckPalette(std::span<const std::uint8_t> head, std::int64_t size) {
   if (gs) {
     KISS_FUZZ_CHECK(StartsWith(report, "TYPE : KiSS/GS based\n"), "palette type line");
     const kiss::PaletteHeader header = kiss::DecodePaletteHeader(head);
-    ideal = 32 + std::int64_t{header.setCount} * header.colorsPerSet *
-                     (header.bitsPerColor == 12 ? 2 : 3);
+    ideal = 32 + std::int64_t{header.setCount} * header.colorsPerSet * (header.bitsPerColor == 12 ? 2 : 3);
     const unsigned channel = header.bitsPerColor / 3u;
     valid = (channel == 4 || channel == 8) && header.setCount <= 10 &&
             (header.colorsPerSet == 16 || header.colorsPerSet == 256);
@@ -129,8 +122,7 @@ void CheckStreams(std::span<const std::uint8_t> input, std::span<const std::uint
       KISS_FUZZ_CHECK(capture.text() == kiss::inspect::CheckCellFile(head, size), "cell stream");
     } else {
       kiss::inspect::CheckPaletteFile(*file, size);
-      KISS_FUZZ_CHECK(capture.text() == kiss::inspect::CheckPaletteFile(head, size),
-                      "palette stream");
+      KISS_FUZZ_CHECK(capture.text() == kiss::inspect::CheckPaletteFile(head, size), "palette stream");
     }
   }
 }

@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KISS_FUZZ_CHECK(joined.size() <= kiss::kNameLookLimit, "joined name length");
 
   const std::string upper = kiss::ToUpperAscii(typed);
-  KISS_FUZZ_CHECK(upper.size() == typed.size() && kiss::EqualsIgnoringCase(upper, typed),
-                  "upper-casing");
+  KISS_FUZZ_CHECK(upper.size() == typed.size() && kiss::EqualsIgnoringCase(upper, typed), "upper-casing");
 
   const std::size_t half = size / 2;
   kiss::MatchesPattern(typed.substr(0, half), typed.substr(half));
@@ -41,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // limit and always ends in the extension put on.
   const std::string built = kiss::palconv::BuildName(typed, ".KCF");
   KISS_FUZZ_CHECK(built.size() <= kiss::kNameLookLimit, "built name length");
-  KISS_FUZZ_CHECK(built.size() >= 4 && built.compare(built.size() - 4, 4, ".KCF") == 0,
-                  "built name extension");
+  KISS_FUZZ_CHECK(built.size() >= 4 && built.compare(built.size() - 4, 4, ".KCF") == 0, "built name extension");
 
   // As a command-line argument of both converters, once as typed and once
   // made into an option of each lead character.
@@ -53,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kiss::cellconv::CommandLine line = kiss::cellconv::ParseCommandLine(args);
     const bool option = !arg.empty() && (arg[0] == '/' || arg[0] == '-');
     KISS_FUZZ_CHECK(line.hasFile == !option, "file argument or option");
-    KISS_FUZZ_CHECK(line.settings.outputMode == 2 || line.settings.outputMode == 4,
-                    "cell converter output mode");
+    KISS_FUZZ_CHECK(line.settings.outputMode == 2 || line.settings.outputMode == 4, "cell converter output mode");
     const std::string cellName = kiss::JoinName(line.drive, line.directory, line.baseName, ".CEL");
     KISS_FUZZ_CHECK(cellName.size() <= kiss::kNameLookLimit, "cell name length");
     const kiss::palconv::Options options = kiss::palconv::ParseCommandLine(args);

@@ -61,8 +61,7 @@ bool Read(std::span<const std::uint8_t> bytes, const std::string& name, unsigned
                     "a palette of the wrong size taken");
     KISS_FUZZ_CHECK(palette.layout.setCount > 0, "a palette of no set taken");
     KISS_FUZZ_CHECK(palette.layout.colorsPerSet == 16 || palette.layout.colorsPerSet == 256, "colours per set");
-    KISS_FUZZ_CHECK(palette.layout.headerless || palette.layout.bitsPerColor == 12 ||
-                        palette.layout.bitsPerColor == 24,
+    KISS_FUZZ_CHECK(palette.layout.headerless || palette.layout.bitsPerColor == 12 || palette.layout.bitsPerColor == 24,
                     "bits per colour");
   }
   return true;
@@ -84,8 +83,7 @@ bool IndicesValid(const Inputs& inputs) {
 
 void CheckPicture(const Picture& picture, std::int64_t width, std::int64_t height, unsigned scale) {
   KISS_FUZZ_CHECK(picture.width == width && picture.height == height, "picture size");
-  KISS_FUZZ_CHECK(picture.pixels.size() == static_cast<std::size_t>(width * height) * picture.channels,
-                  "pixel bytes");
+  KISS_FUZZ_CHECK(picture.pixels.size() == static_cast<std::size_t>(width * height) * picture.channels, "pixel bytes");
   const Picture scaled = kiss::preview::ScalePicture(picture, scale);
   KISS_FUZZ_CHECK(scaled.width == width * scale && scaled.height == height * scale, "scaled size");
   KISS_FUZZ_CHECK(scaled.width <= 32768 && scaled.height <= 32768 &&
@@ -119,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Problem problem;
   if (inputs.cells.empty()) {
     std::int64_t rows = 0;
-    for (const PaletteInput& palette : inputs.palettes) rows += std::int64_t{palette.layout.setCount} * palette.layout.colorsPerSet / 16;
+    for (const PaletteInput& palette : inputs.palettes)
+      rows += std::int64_t{palette.layout.setCount} * palette.layout.colorsPerSet / 16;
     std::string what;
     const bool fits = kiss::preview::PictureFits(256, rows * 16, scale, what);
     const bool drawn = kiss::preview::DrawSwatches(inputs, background, scale, "x.png", picture, problem);
@@ -137,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t width = std::max<std::int64_t>(0, layout.offsetX + std::int64_t{layout.width} - left);
   const std::int64_t height = std::max<std::int64_t>(0, layout.offsetY + std::int64_t{layout.height} - top);
   std::string what;
-  const bool expected = IndicesValid(inputs) && width > 0 && height > 0 &&
-                        kiss::preview::PictureFits(width, height, scale, what);
+  const bool expected =
+      IndicesValid(inputs) && width > 0 && height > 0 && kiss::preview::PictureFits(width, height, scale, what);
   const bool drawn = kiss::preview::DrawCells(inputs, set, background, scale, "x.png", picture, problem);
   KISS_FUZZ_CHECK(drawn == expected, "cells drawn exactly when their indices and canvas allow");
   if (drawn) CheckPicture(picture, width, height, scale);

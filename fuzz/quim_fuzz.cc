@@ -78,21 +78,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (setup & kOldPaletteBit) {
     kiss::fuzz::WriteWholeFile(palette, Bytes(kOldPalette));
   }
-  const std::vector<std::uint8_t> other =
-      setup & kOtherDepthBit ? OtherDepth(input) : std::vector<std::uint8_t>();
+  const std::vector<std::uint8_t> other = setup & kOtherDepthBit ? OtherDepth(input) : std::vector<std::uint8_t>();
 
   const std::uint8_t last = size >= 1 ? data[size - 1] : 0;
   const std::uint8_t value = size >= 2 ? data[size - 2] : 0;
   static const std::int16_t kModes[] = {0, 2, 4, 8};
-  static const TestState kStates[] = {TestState::NONE, TestState::TEST_ONLY,
-                                      TestState::TEST_AND_CREATE, TestState::NONE};
+  static const TestState kStates[] = {TestState::NONE, TestState::TEST_ONLY, TestState::TEST_AND_CREATE,
+                                      TestState::NONE};
   kiss::palconv::RunState state;
   state.outputMode = kModes[last & 3];
   state.testState = kStates[(last >> 2) & 3];
   // Mostly an index a 16-colour picture takes; sometimes any byte or a
   // negative one.
   switch ((last >> 6) & 3) {
-    case 0: case 1: state.backgroundIndex = static_cast<std::int16_t>(value & 15); break;
+    case 0:
+    case 1: state.backgroundIndex = static_cast<std::int16_t>(value & 15); break;
     case 2: state.backgroundIndex = value; break;
     default: state.backgroundIndex = static_cast<std::int16_t>(-1 - (value & 15)); break;
   }
@@ -111,12 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto file = kiss::File::FromMemory(second ? std::span(other) : input);
         result = kiss::palconv::ReadSourceSet(state, *file, source, accepted);
       }
-      KISS_FUZZ_CHECK(result == kiss::palconv::kSetAccepted ||
-                          result == kiss::palconv::kSetRejected ||
+      KISS_FUZZ_CHECK(result == kiss::palconv::kSetAccepted || result == kiss::palconv::kSetRejected ||
                           result == kiss::palconv::kSetFailed,
                       "ReadSourceSet result");
-      KISS_FUZZ_CHECK(!missing || result == kiss::palconv::kSetFailed,
-                      "a missing picture did not fail");
+      KISS_FUZZ_CHECK(!missing || result == kiss::palconv::kSetFailed, "a missing picture did not fail");
       // A test-only run ends after the first picture, whatever its result.
       if (state.testState == TestState::TEST_ONLY) {
         KISS_FUZZ_CHECK(result != kiss::palconv::kSetAccepted, "test-only picture accepted");
@@ -132,8 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::uint16_t colors = state.store.colorCount;
   KISS_FUZZ_CHECK(colors == 16 || colors == 256, "colour count of the sets");
-  KISS_FUZZ_CHECK(state.outputMode == 4 || state.outputMode == 8 ||
-                      (state.outputMode == 2 && colors == 16),
+  KISS_FUZZ_CHECK(state.outputMode == 4 || state.outputMode == 8 || (state.outputMode == 2 && colors == 16),
                   "output mode after the first picture");
   KISS_FUZZ_CHECK(state.backgroundIndex >= 0 && state.backgroundIndex < colors,
                   "background index out of range was accepted");
@@ -154,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     if (written != kiss::palconv::kWriteDone) {
-      KISS_FUZZ_CHECK(file.has_value() && std::string_view(reinterpret_cast<const char*>(
-                                              file->data()), file->size()) == kOldPalette,
+      KISS_FUZZ_CHECK(file.has_value() &&
+                          std::string_view(reinterpret_cast<const char*>(file->data()), file->size()) == kOldPalette,
                       "a failed palette changed the earlier one");
       return 0;
     }
@@ -164,11 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file = kiss::palconv::EncodePaletteFile(state.store, state.outputMode, accepted);
   }
   KISS_FUZZ_CHECK(file.has_value(), "palette reported written but missing");
-  const std::size_t expected =
-      state.outputMode == 2
-          ? 320
-          : 32 + std::size_t{static_cast<std::uint16_t>(accepted)} * colors *
-                     (state.outputMode == 8 ? 3 : 2);
+  const std::size_t expected = state.outputMode == 2 ? 320
+                                                     : 32 + std::size_t{static_cast<std::uint16_t>(accepted)} * colors *
+                                                                (state.outputMode == 8 ? 3 : 2);
   KISS_FUZZ_CHECK(file->size() == expected, "palette size differs from its form");
   const std::string report = kiss::inspect::CheckPaletteFile(
       std::span<const std::uint8_t>(*file).first(std::min<std::size_t>(file->size(), 32)),

@@ -55,21 +55,18 @@ Setup PickSetup(std::span<const std::uint8_t> input) {
 void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> picture,
              std::vector<std::string> args) {
   const Setup setup = PickSetup(input);
-  const bool oldCell = input.size() > 8 && (input[8] & kOldCellBit) != 0 &&
-                       setup != Setup::kCellDir;
+  const bool oldCell = input.size() > 8 && (input[8] & kOldCellBit) != 0 && setup != Setup::kCellDir;
   const std::string name = setup == Setup::kShiftJisName ? "\x83\x5C" : "F";
   const std::string base = kiss::fuzz::ScratchDir() + "/" + name;
   // The program is given a relative name: a name that starts with '/' would
   // be an option.
-  const std::string typed =
-      kiss::fuzz::ProgramScratchDir() + "/" + (setup == Setup::kMissing ? "G" : name);
-  const std::string stored = setup == Setup::kOtherCase ? kiss::fuzz::ScratchDir() + "/f.bmp"
-                                                        : base + ".BMP";
+  const std::string typed = kiss::fuzz::ProgramScratchDir() + "/" + (setup == Setup::kMissing ? "G" : name);
+  const std::string stored = setup == Setup::kOtherCase ? kiss::fuzz::ScratchDir() + "/f.bmp" : base + ".BMP";
   kiss::fuzz::WriteWholeFile(stored, picture);
   const bool linked = oldCell && (input[8] & kLinkedCellBit) != 0;
   if (oldCell) {
-    kiss::fuzz::WriteWholeFile(base + ".CEL", std::span(reinterpret_cast<const std::uint8_t*>(
-                                                            kOldCell.data()), kOldCell.size()));
+    kiss::fuzz::WriteWholeFile(base + ".CEL",
+                               std::span(reinterpret_cast<const std::uint8_t*>(kOldCell.data()), kOldCell.size()));
   }
   if (linked) kiss::fuzz::MakeHardLink(base + ".CEL", base + ".LNK");
   if (setup == Setup::kRowStoreDir) kiss::fuzz::MakeDirectory(base + ".TMP");
@@ -93,8 +90,7 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
   const auto rowStore = kiss::fuzz::ReadWholeFile(base + ".TMP");
   const bool rowStoreThere = kiss::fuzz::EntryExists(base + ".TMP");
   if (linked) {
-    KISS_FUZZ_CHECK(kiss::fuzz::ReadWholeFile(base + ".LNK") == cell,
-                    "the cell's second name shows another file");
+    KISS_FUZZ_CHECK(kiss::fuzz::ReadWholeFile(base + ".LNK") == cell, "the cell's second name shows another file");
     kiss::fuzz::RemoveEntry(base + ".LNK");
   }
   kiss::fuzz::RemoveEntry(stored);
@@ -102,22 +98,18 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
   kiss::fuzz::RemoveEntry(base + ".TMP");
 
   KISS_FUZZ_CHECK(status == 0 || status == 255, "exit status");
-  KISS_FUZZ_CHECK(out.find(" File convert error\n") == std::string::npos,
-                  "convert error without a disk fault");
+  KISS_FUZZ_CHECK(out.find(" File convert error\n") == std::string::npos, "convert error without a disk fault");
   if (setup == Setup::kNoFile || setup == Setup::kMissing) {
     const std::string text = setup == Setup::kNoFile
-                                     ? std::string(kiss::cellconv::kUsageText)
-                                     : kiss::Format(kiss::cellconv::kNotFoundFormat,
-                                                    (typed + ".BMP").c_str());
+                                 ? std::string(kiss::cellconv::kUsageText)
+                                 : kiss::Format(kiss::cellconv::kNotFoundFormat, (typed + ".BMP").c_str());
     KISS_FUZZ_CHECK(status == 255 && out == text, "usage or not-found text");
     KISS_FUZZ_CHECK(!rowStoreThere, "a row store without a picture");
     return;
   }
   if (setup == Setup::kRowStoreDir) {
-    const std::string refused = kiss::Format(kiss::cellconv::kOpenErrorFormat,
-                                             (typed + ".TMP").c_str());
-    KISS_FUZZ_CHECK(status == 255 && out.find(refused) != std::string::npos,
-                    "a row store where a directory stands");
+    const std::string refused = kiss::Format(kiss::cellconv::kOpenErrorFormat, (typed + ".TMP").c_str());
+    KISS_FUZZ_CHECK(status == 255 && out.find(refused) != std::string::npos, "a row store where a directory stands");
   }
   if (setup == Setup::kCellDir) {
     KISS_FUZZ_CHECK(status == 255, "a cell where a directory stands");
@@ -126,18 +118,16 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
     KISS_FUZZ_CHECK(EndsWith(out, kiss::cellconv::kComplete), "status 0 without COMPLETE");
     KISS_FUZZ_CHECK(cell.has_value(), "COMPLETE without a cell");
     KISS_FUZZ_CHECK(!rowStoreThere, "row store left after COMPLETE");
-    KISS_FUZZ_CHECK(expected.has_value() && *cell == *expected,
-                    "the cell differs from the one zarn's pieces make");
+    KISS_FUZZ_CHECK(expected.has_value() && *cell == *expected, "the cell differs from the one zarn's pieces make");
   } else {
-    KISS_FUZZ_CHECK(!expected.has_value() || setup == Setup::kCellDir ||
-                        setup == Setup::kRowStoreDir,
+    KISS_FUZZ_CHECK(!expected.has_value() || setup == Setup::kCellDir || setup == Setup::kRowStoreDir,
                     "a picture refused that zarn's pieces convert");
     KISS_FUZZ_CHECK(EndsWith(out, kiss::cellconv::kAbort), "status 255 without ABORT");
     KISS_FUZZ_CHECK(out.find("[ COMPLETE ]") == std::string::npos, "COMPLETE and ABORT");
     if (oldCell) {
-      KISS_FUZZ_CHECK(cell.has_value() && std::string_view(reinterpret_cast<const char*>(
-                                              cell->data()), cell->size()) == kOldCell,
-                      "a refused picture changed the earlier cell");
+      KISS_FUZZ_CHECK(
+          cell.has_value() && std::string_view(reinterpret_cast<const char*>(cell->data()), cell->size()) == kOldCell,
+          "a refused picture changed the earlier cell");
     } else {
       KISS_FUZZ_CHECK(!cell.has_value(), "a cell after a refused picture");
     }

@@ -37,11 +37,9 @@ std::string CheckCellFile(std::span<const std::uint8_t> headerBytes, std::int64_
 
   // Full-width arithmetic: 65535 rows of 65535 bytes still fit, so a file
   // 65,536 bytes off its ideal size is never taken for a good one.
-  const std::int64_t idealSize =
-      headerLength + static_cast<std::int64_t>(CellRowBytes(width, bitsPerPixel)) * height;
+  const std::int64_t idealSize = headerLength + static_cast<std::int64_t>(CellRowBytes(width, bitsPerPixel)) * height;
 
-  report += Format(kCellSize, static_cast<int>(bitsPerPixel), static_cast<int>(width),
-                   static_cast<int>(height));
+  report += Format(kCellSize, static_cast<int>(bitsPerPixel), static_cast<int>(width), static_cast<int>(height));
   if (gsForm) {
     report += Format(kCellOffset, static_cast<int>(offsetX), static_cast<int>(offsetY));
     if (offsetX != 0 || offsetY != 0) {
@@ -53,8 +51,7 @@ std::string CheckCellFile(std::span<const std::uint8_t> headerBytes, std::int64_
     report += kCellOverStandard;
   }
   if (fileSize != idealSize) {
-    report += Format(kAbnormalFileSize, static_cast<long long>(fileSize),
-                     static_cast<long long>(idealSize));
+    report += Format(kAbnormalFileSize, static_cast<long long>(fileSize), static_cast<long long>(idealSize));
   }
   report += kReportEnd;
   return report;

@@ -30,8 +30,7 @@ TEST(CellCheckTest, ReportsMatchWholeText) {
   const std::string v224 = "TYPE : KiSS v2.24 based\n";
   const std::vector<std::uint8_t> palette = ::kiss::testing::GsPaletteHeader(12, 16, 1);
   const std::vector<CellCase> cases = {
-      {"4-bit 100x50", GsCellHeader(4, 100, 50), 2532,
-       gs + "  4 bit/pix.   cell size(100, 50 )    ofst(  0,  0 )\n\n"},
+      {"4-bit 100x50", GsCellHeader(4, 100, 50), 2532, gs + "  4 bit/pix.   cell size(100, 50 )    ofst(  0,  0 )\n\n"},
       {"odd width rounds the row up", GsCellHeader(4, 101, 50), 2532,
        gs + "  4 bit/pix.   cell size(101, 50 )    ofst(  0,  0 )"
             "\n    Abnormal file size ( real:2532  ideal:2582 )\n\n"},
@@ -44,8 +43,7 @@ TEST(CellCheckTest, ReportsMatchWholeText) {
       {"24 bits per pixel", GsCellHeader(24, 10, 2), 100,
        gs + "  24 bit/pix.   cell size( 10,  2 )    ofst(  0,  0 )\n    Abnormal data value."
             "\n    Abnormal file size ( real:100  ideal:52 )\n\n"},
-      {"v2.24 at the limit", V224CellHeader(640, 400), 128004,
-       v224 + "  4 bit/pix.   cell size(640,400 )\n\n"},
+      {"v2.24 at the limit", V224CellHeader(640, 400), 128004, v224 + "  4 bit/pix.   cell size(640,400 )\n\n"},
       {"v2.24 too wide", V224CellHeader(641, 400), 128404,
        v224 + "  4 bit/pix.   cell size(641,400 )\n    Cell size over standerd.\n\n"},
       {"v2.24 too high", V224CellHeader(640, 401), 128324,
@@ -56,12 +54,18 @@ TEST(CellCheckTest, ReportsMatchWholeText) {
        gs + "  4 bit/pix.   cell size(100, 50 )    ofst(  0,  0 )"
             "\n    Abnormal file size ( real:2500  ideal:2532 )\n\n"},
       {"a palette", palette, 64, " This file is not KiSS's CELL.\n"},
-      {"empty file", {}, 0,
+      {"empty file",
+       {},
+       0,
        v224 + "  4 bit/pix.   cell size(  0,  0 )\n    Abnormal file size ( real:0  ideal:4 )\n\n"},
-      {"short KiSS/GS header", {'K', 'i', 'S', 'S', 0x20, 8, 0, 0, 5, 0}, 10,
+      {"short KiSS/GS header",
+       {'K', 'i', 'S', 'S', 0x20, 8, 0, 0, 5, 0},
+       10,
        gs + "  8 bit/pix.   cell size(  5,  0 )    ofst(  0,  0 )"
             "\n    Abnormal file size ( real:10  ideal:32 )\n\n"},
-      {"magic with other case is v2.24", {'K', 'I', 'S', 'S', 0x20, 8, 0, 0}, 8,
+      {"magic with other case is v2.24",
+       {'K', 'I', 'S', 'S', 0x20, 8, 0, 0},
+       8,
        v224 + "  4 bit/pix.   cell size(18763,21331 )\n    Cell size over standerd."
               "\n    Abnormal file size ( real:8  ideal:200127446 )\n\n"},
       {"65,536 bytes short", GsCellHeader(8, 256, 256), 32,
@@ -105,8 +109,7 @@ TEST(CellCheckTest, EveryCutOfAGoodCell) {
   const std::string gs = "TYPE : KiSS/GS based\n";
   const std::string v224 = "TYPE : KiSS v2.24 based\n";
   const auto size = [](std::size_t real, int ideal) {
-    return "\n    Abnormal file size ( real:" + std::to_string(real) + "  ideal:" +
-           std::to_string(ideal) + " )";
+    return "\n    Abnormal file size ( real:" + std::to_string(real) + "  ideal:" + std::to_string(ideal) + " )";
   };
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     std::string expected;
@@ -118,8 +121,7 @@ TEST(CellCheckTest, EveryCutOfAGoodCell) {
       const int ideal = 4 + (width + 1) / 2 * height;
       char line[64];
       std::snprintf(line, sizeof line, "  4 bit/pix.   cell size(%3d,%3d )", width, height);
-      expected = v224 + line + (width > 640 ? "\n    Cell size over standerd." : "") +
-                 size(length, ideal) + "\n\n";
+      expected = v224 + line + (width > 640 ? "\n    Cell size over standerd." : "") + size(length, ideal) + "\n\n";
     } else if (length == 4) {
       expected = " This file is not KiSS's CELL.\n";
     } else if (length == 5) {

@@ -56,8 +56,7 @@ std::string CheckPaletteFile(std::span<const std::uint8_t> headerBytes, std::int
                      (colorsPerSet == 16 || colorsPerSet == 256);
   if (!valid) report += kAbnormalDataValue;
   if (fileSize != idealSize) {
-    report += Format(kAbnormalFileSize, static_cast<long long>(fileSize),
-                     static_cast<long long>(idealSize));
+    report += Format(kAbnormalFileSize, static_cast<long long>(fileSize), static_cast<long long>(idealSize));
   }
   report += kReportEnd;
   return report;

@@ -33,10 +33,8 @@ TEST(PaletteCheckTest, ReportsMatchWholeText) {
   const std::string abnormal = "\n    Abnormal data value.";
   const std::vector<std::uint8_t> cell = ::kiss::testing::GsCellHeader(4, 0, 0);
   const std::vector<PaletteCase> cases = {
-      {"v2.24", Headerless(), 320,
-       "TYPE : KiSS v2.24 based\n     4bit - 16color (  16/4096 )      10 sets\n\n"},
-      {"v2.18", Headerless(), 256,
-       "TYPE : KiSS v2.18 based\n     4bit - 16color (  16/4096 )       8 sets\n\n"},
+      {"v2.24", Headerless(), 320, "TYPE : KiSS v2.24 based\n     4bit - 16color (  16/4096 )      10 sets\n\n"},
+      {"v2.18", Headerless(), 256, "TYPE : KiSS v2.18 based\n     4bit - 16color (  16/4096 )       8 sets\n\n"},
       {"v2.18 with a tail", Headerless(), 260,
        "TYPE : KiSS v2.18 based\n     4bit - 16color (  16/4096 )       8 sets"
        "\n    Abnormal file size ( real:260  ideal:256 )\n\n"},
@@ -47,21 +45,16 @@ TEST(PaletteCheckTest, ReportsMatchWholeText) {
                  "\n    Abnormal file size ( real:20  ideal:0 )\n\n"},
       {"headerless 65,536 bytes past v2.24", Headerless(), 65856,
        unknown + "     4bit - 16color (  16/4096 )      2058 sets" + abnormal + "\n\n"},
-      {"empty file", {}, 0,
-       unknown + "     4bit - 16color (  16/4096 )       0 sets\n\n"},
-      {"12-bit 16x3", GsPaletteHeader(12, 16, 3), 128,
-       gs + "     4bit - 16color (  16/4096 )       3 sets\n\n"},
-      {"24-bit 256x1", GsPaletteHeader(24, 256, 1), 800,
-       gs + "     8bit -256color ( 256/16M  )       1 sets\n\n"},
-      {"24-bit 256x10", GsPaletteHeader(24, 256, 10), 7712,
-       gs + "     8bit -256color ( 256/16M  )      10 sets\n\n"},
+      {"empty file", {}, 0, unknown + "     4bit - 16color (  16/4096 )       0 sets\n\n"},
+      {"12-bit 16x3", GsPaletteHeader(12, 16, 3), 128, gs + "     4bit - 16color (  16/4096 )       3 sets\n\n"},
+      {"24-bit 256x1", GsPaletteHeader(24, 256, 1), 800, gs + "     8bit -256color ( 256/16M  )       1 sets\n\n"},
+      {"24-bit 256x10", GsPaletteHeader(24, 256, 10), 7712, gs + "     8bit -256color ( 256/16M  )      10 sets\n\n"},
       {"13 bits a colour take 3 bytes", GsPaletteHeader(13, 16, 1), 64,
        gs + "     4bit - 16color (  16/4096 )       1 sets"
             "\n    Abnormal file size ( real:64  ideal:80 )\n\n"},
       {"0 bits a colour", GsPaletteHeader(0, 16, 1), 80,
        gs + "     0bit - 16color (  16/16M  )       1 sets" + abnormal + "\n\n"},
-      {"no sets", GsPaletteHeader(12, 16, 0), 32,
-       gs + "     4bit - 16color (  16/4096 )       0 sets\n\n"},
+      {"no sets", GsPaletteHeader(12, 16, 0), 32, gs + "     4bit - 16color (  16/4096 )       0 sets\n\n"},
       {"11 sets", GsPaletteHeader(12, 16, 11), 384,
        gs + "     4bit - 16color (  16/4096 )      11 sets" + abnormal + "\n\n"},
       {"255 colours", GsPaletteHeader(12, 255, 1), 542,
@@ -103,8 +96,7 @@ TEST(PaletteCheckTest, EveryCutOfAGoodPalette) {
   const std::string gs = "TYPE : KiSS/GS based\n";
   const std::string abnormal = "\n    Abnormal data value.";
   const auto size = [](std::size_t real, int ideal) {
-    return "\n    Abnormal file size ( real:" + std::to_string(real) + "  ideal:" +
-           std::to_string(ideal) + " )";
+    return "\n    Abnormal file size ( real:" + std::to_string(real) + "  ideal:" + std::to_string(ideal) + " )";
   };
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     std::string expected;
@@ -122,8 +114,7 @@ TEST(PaletteCheckTest, EveryCutOfAGoodPalette) {
     } else if (length < 11) {
       expected = gs + "     4bit - 16color (  16/4096 )       0 sets" + size(length, 32) + "\n\n";
     } else {
-      expected = gs + "     4bit - 16color (  16/4096 )       1 sets" +
-                 (length < 64 ? size(length, 64) : "") + "\n\n";
+      expected = gs + "     4bit - 16color (  16/4096 )       1 sets" + (length < 64 ? size(length, 64) : "") + "\n\n";
     }
     auto file = File::FromMemory(std::span<const std::uint8_t>(whole.data(), length));
     ASSERT_NE(file, nullptr);

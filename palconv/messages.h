@@ -37,11 +37,9 @@ inline constexpr char kModeWordV224[] = " v2.24 compatible 4bit/color mode";
 inline constexpr char kModeWord12[] = "/GS : normal 4bit/color (4096 color) palette";
 inline constexpr char kModeWord24[] = "/GS : extend 8bit/color ( 16M color) palette";
 inline constexpr char kNotSameColor[] = " Not same color. Source file must be %d color.\n";
-inline constexpr char kTestResult[] =
-    " Background color will be .... %d \n Please try again with  /C%d\n";
+inline constexpr char kTestResult[] = " Background color will be .... %d \n Please try again with  /C%d\n";
 inline constexpr char kOutOfRange[] = " Background color out of range error.\n";
-inline constexpr char kCornerWarning[] =
-    "The color of left-down corner is %d.\n .... check background color is %d ?\n";
+inline constexpr char kCornerWarning[] = "The color of left-down corner is %d.\n .... check background color is %d ?\n";
 
 // Writing the palette file.
 inline constexpr char kBackgroundExchange[] = " Background color is %d.\n";

@@ -29,10 +29,7 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
           options.backgroundIndex = ReadIndexValue(arg.substr(2));
         }
         break;
-      case 't':
-        options.testState =
-            FoldedAt(arg, 2) == 'c' ? TestState::TEST_AND_CREATE : TestState::TEST_ONLY;
-        break;
+      case 't': options.testState = FoldedAt(arg, 2) == 'c' ? TestState::TEST_AND_CREATE : TestState::TEST_ONLY; break;
       default: options.badOption = true; break;
     }
   }

@@ -40,7 +40,7 @@ TEST(ParseCommandLineTest, OptionTable) {
       {{"/C \t 42"}, 0, NONE, 42, false},
       {{"/C"}, 0, NONE, 0, false},
       {{"/Cabc"}, 0, NONE, 0, false},
-      {{"/C65541"}, 0, NONE, 5, false},   // low 16 bits
+      {{"/C65541"}, 0, NONE, 5, false},  // low 16 bits
       {{"/C40000"}, 0, NONE, -25536, false},
       {{"/C99999999999999999999"}, 0, NONE, static_cast<std::int16_t>(0xFFFF), false},
       {{"/C1", "/C3"}, 0, NONE, 3, false},

@@ -60,8 +60,7 @@ int ReadSourceSet(RunState& state, const std::string& sourceName, std::int16_t s
   return ReadSourceSet(state, *file, sourceName, setNumber);
 }
 
-int ReadSourceSet(RunState& state, File& source, const std::string& sourceName,
-                  std::int16_t setNumber) {
+int ReadSourceSet(RunState& state, File& source, const std::string& sourceName, std::int16_t setNumber) {
   BitmapInfo info;
   if (const BitmapError error = ReadBitmapHeaders(source, info); error != BitmapError::NONE) {
     Print(BitmapErrorMessage(error));

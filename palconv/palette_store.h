@@ -58,8 +58,7 @@ int ReadSourceSet(RunState& state, const std::string& sourceName, std::int16_t s
 // ReadSourceSet on the picture open as `source`, standing at its first byte;
 // `sourceName` is only reported. Returns what ReadSourceSet returns, except
 // that nothing has to be opened.
-int ReadSourceSet(RunState& state, File& source, const std::string& sourceName,
-                  std::int16_t setNumber);
+int ReadSourceSet(RunState& state, File& source, const std::string& sourceName, std::int16_t setNumber);
 
 }  // namespace kiss::palconv
 

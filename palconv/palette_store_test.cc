@@ -65,8 +65,8 @@ TEST_F(ReadSourceSetTest, FirstPictureCompletesTheOutputMode) {
     const Outcome outcome = Read(c.colors256 ? MakeBmp8(1, 1, {0}) : MakeBmp4(1, 1, {0}), 0);
     EXPECT_EQ(outcome.result, kSetAccepted);
     const char* count = c.colors256 ? "256" : "16";
-    EXPECT_EQ(outcome.text, Report("PIC", count, "Windows 3.0 RGB") + " Distination .CNF file is " +
-                                count + " color\n    KiSS" + c.modeWord + " type.\n");
+    EXPECT_EQ(outcome.text, Report("PIC", count, "Windows 3.0 RGB") + " Distination .CNF file is " + count +
+                                " color\n    KiSS" + c.modeWord + " type.\n");
     EXPECT_EQ(state_.outputMode, c.completed);
     EXPECT_EQ(state_.store.colorCount, c.colors256 ? 256 : 16);
     EXPECT_EQ(state_.store.nextFree, (c.colors256 ? 256 : 16) * 3);
@@ -93,8 +93,7 @@ TEST_F(ReadSourceSetTest, Os2TableHasThreeByteEntries) {
   EXPECT_EQ(outcome.text, Report("PIC", "16", "OS/2 compatible") +
                               " Distination .CNF file is 16 color\n    KiSS/GS : normal "
                               "4bit/color (4096 color) palette type.\n");
-  EXPECT_EQ(std::vector<std::uint8_t>(Entry(0), Entry(3)),
-            (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(std::vector<std::uint8_t>(Entry(0), Entry(3)), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(state_.backgroundIndex, 10);
   EXPECT_EQ(state_.testState, TestState::ADOPTED);
 }
@@ -103,8 +102,8 @@ TEST_F(ReadSourceSetTest, LaterPictureOfOtherColourCountIsRejected) {
   ASSERT_EQ(Read(MakeBmp4(1, 1, {0}), 0).result, kSetAccepted);
   const Outcome outcome = Read(MakeBmp8(1, 1, {0}), 1, "SECOND");
   EXPECT_EQ(outcome.result, kSetRejected);
-  EXPECT_EQ(outcome.text, Report("SECOND", "256", "Windows 3.0 RGB") +
-                              " Not same color. Source file must be 16 color.\n");
+  EXPECT_EQ(outcome.text,
+            Report("SECOND", "256", "Windows 3.0 RGB") + " Not same color. Source file must be 16 color.\n");
   EXPECT_EQ(state_.store.nextFree, 16 * 3);
   EXPECT_EQ(state_.outputMode, 4);
 }
@@ -153,7 +152,7 @@ TEST_F(ReadSourceSetTest, CornerIndexUnderTestOnly) {
     BmpSpec bmp;
     int corner;
   };
-  BmpSpec nibble = MakeBmp4(2, 1, {5, 10});  // first pixel byte 0x5A
+  BmpSpec nibble = MakeBmp4(2, 1, {5, 10});       // first pixel byte 0x5A
   BmpSpec byte = MakeBmp8(2, 2, {1, 2, 200, 4});  // bottom row first: 200
   BmpSpec beyond8 = MakeBmp8(1, 1, {0});
   beyond8.pixelOffsetField = 5000;
@@ -230,8 +229,7 @@ TEST_F(ReadSourceSetTest, UnreadableSourcesFail) {
   EXPECT_EQ(ReadSourceSet(state_, dir_ / "SHORT.BMP", 0), kSetFailed);
   kiss::testing::WriteFile(dir_ / "TEXT.BMP", std::string(60, 'x'));
   EXPECT_EQ(ReadSourceSet(state_, dir_ / "TEXT.BMP", 0), kSetFailed);
-  EXPECT_EQ(capture.text(),
-            "File '" + missing + "' open error\nFile read error\nNot BMP File error\n");
+  EXPECT_EQ(capture.text(), "File '" + missing + "' open error\nFile read error\nNot BMP File error\n");
 }
 
 }  // namespace

@@ -28,8 +28,7 @@ void ExchangeBackground(PaletteStore& store, std::int16_t backgroundIndex, int s
   }
 }
 
-std::vector<std::uint8_t> EncodePaletteFile(const PaletteStore& store, std::int16_t outputMode,
-                                            int setCount) {
+std::vector<std::uint8_t> EncodePaletteFile(const PaletteStore& store, std::int16_t outputMode, int setCount) {
   std::vector<std::uint8_t> bytes;
   const std::size_t entryCount = static_cast<std::size_t>(setCount) * store.colorCount;
   if (outputMode == 2) {
@@ -71,8 +70,7 @@ int WritePaletteFile(RunState& state, const std::string& destinationName, int se
     PrintF(kBackgroundExchange, state.backgroundIndex);
     ExchangeBackground(state.store, state.backgroundIndex, setCount);
   }
-  const std::vector<std::uint8_t> bytes =
-      EncodePaletteFile(state.store, state.outputMode, setCount);
+  const std::vector<std::uint8_t> bytes = EncodePaletteFile(state.store, state.outputMode, setCount);
   // Close() also reports a failed write, and it is always called, so the
   // stream is flushed and released before the result is judged.
   const bool written = file->Write(bytes.data(), bytes.size());

@@ -24,8 +24,7 @@ void ExchangeBackground(PaletteStore& store, std::int16_t backgroundIndex, int s
 // 12 bits (mode 4), or, in mode 2, no header and 160 colours of 12 bits that
 // repeat the sets from set 0 until 160 are out (none at all when there is no
 // set to repeat). Never fails.
-std::vector<std::uint8_t> EncodePaletteFile(const PaletteStore& store, std::int16_t outputMode,
-                                            int setCount);
+std::vector<std::uint8_t> EncodePaletteFile(const PaletteStore& store, std::int16_t outputMode, int setCount);
 
 // Writes the first `setCount` sets of the store as the file
 // `destinationName`, after the background exchange (announced with

@@ -24,8 +24,7 @@ PaletteStore MakeStore(int sets, std::uint16_t colors) {
   store.colorCount = colors;
   for (int s = 0; s < sets; ++s) {
     for (int i = 0; i < colors; ++i) {
-      store.Append(static_cast<std::uint8_t>(s << 4), Green(i),
-                   static_cast<std::uint8_t>(0x30 + s));
+      store.Append(static_cast<std::uint8_t>(s << 4), Green(i), static_cast<std::uint8_t>(0x30 + s));
     }
   }
   return store;
@@ -70,10 +69,9 @@ TEST(PaletteWriterTest, KissGsLayouts) {
     // The last colour of the last set closes the file.
     const std::uint8_t s = static_cast<std::uint8_t>(c.sets - 1);
     const std::uint8_t green = Green(c.colors - 1);
-    const Bytes last = c.bits == 24 ? Bytes{static_cast<std::uint8_t>(s << 4), green,
-                                            static_cast<std::uint8_t>(0x30 + s)}
-                                    : Bytes{static_cast<std::uint8_t>(s << 4 | 3),
-                                            static_cast<std::uint8_t>(green >> 4)};
+    const Bytes last = c.bits == 24
+                           ? Bytes{static_cast<std::uint8_t>(s << 4), green, static_cast<std::uint8_t>(0x30 + s)}
+                           : Bytes{static_cast<std::uint8_t>(s << 4 | 3), static_cast<std::uint8_t>(green >> 4)};
     EXPECT_EQ(Bytes(file.end() - static_cast<long>(last.size()), file.end()), last);
   }
 }

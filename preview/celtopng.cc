@@ -70,8 +70,8 @@ int Run(const Options& options) {
   if (options.output && !toStandardOutput) {
     outputPath = *options.output;
   } else if (!toStandardOutput) {
-    outputPath = DefaultOutputName(inputs.cells.empty() ? inputs.palettes.front().hostPath
-                                                        : inputs.cells.front().hostPath);
+    outputPath =
+        DefaultOutputName(inputs.cells.empty() ? inputs.palettes.front().hostPath : inputs.cells.front().hostPath);
   }
   const std::string outputName = toStandardOutput ? kStandardOutput : outputPath;
 
@@ -125,10 +125,8 @@ int Main(std::span<const std::string_view> args) {
       return WriteToStandardOutput(std::string(kProgramName) + " (kiss_tools) " + KISS_VERSION + "\n")
                  ? 0
                  : Report({kStandardOutput, kStandardOutputFailed});
-    case CommandLine::kUsageError:
-      return Report({{}, error, true});
-    case CommandLine::kRun:
-      break;
+    case CommandLine::kUsageError: return Report({{}, error, true});
+    case CommandLine::kRun: break;
   }
   try {
     return Run(options);

@@ -35,8 +35,8 @@ void PutPixel(Picture& picture, std::size_t index, const Rgb& color) {
 
 }  // namespace
 
-bool DrawCells(Inputs& inputs, std::uint32_t set, const std::optional<Rgb>& background,
-               unsigned scale, const std::string& outputName, Picture& picture, Problem& problem) {
+bool DrawCells(Inputs& inputs, std::uint32_t set, const std::optional<Rgb>& background, unsigned scale,
+               const std::string& outputName, Picture& picture, Problem& problem) {
   std::int64_t left = 0;
   std::int64_t top = 0;
   std::int64_t right = INT64_MIN;
@@ -73,8 +73,7 @@ bool DrawCells(Inputs& inputs, std::uint32_t set, const std::optional<Rgb>& back
       for (std::uint32_t x = 0; x < layout.width; ++x) {
         const std::uint8_t index = row[x];
         if (index >= palette.layout.colorsPerSet) {
-          problem = {cell.name,
-                     Format(kIndexTooHigh, x, y, index, palette.layout.colorsPerSet, palette.name.c_str()),
+          problem = {cell.name, Format(kIndexTooHigh, x, y, index, palette.layout.colorsPerSet, palette.name.c_str()),
                      false};
           return false;
         }
@@ -95,8 +94,7 @@ bool DrawSwatches(const Inputs& inputs, const std::optional<Rgb>& background, un
   problem = {outputName, {}, false};
   const std::int64_t width = kSwatchSide * kSwatchesPerRow;
   if (!PictureFits(width, rows * kSwatchSide, scale, problem.what)) return false;
-  picture = BlankPicture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows * kSwatchSide),
-                         background);
+  picture = BlankPicture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows * kSwatchSide), background);
   std::size_t y = 0;
   for (const PaletteInput& palette : inputs.palettes) {
     for (std::uint32_t set = 0; set < palette.layout.setCount; ++set) {

@@ -34,8 +34,8 @@ inline constexpr std::uint32_t kSwatchesPerRow = 16;
 // checked the set (CheckSet). Returns false with `problem` filled for a
 // pixel index beyond its palette's colours, a canvas of no pixels or one too
 // big for `scale`; `outputName` names the picture in those last two.
-bool DrawCells(Inputs& inputs, std::uint32_t set, const std::optional<Rgb>& background,
-               unsigned scale, const std::string& outputName, Picture& picture, Problem& problem);
+bool DrawCells(Inputs& inputs, std::uint32_t set, const std::optional<Rgb>& background, unsigned scale,
+               const std::string& outputName, Picture& picture, Problem& problem);
 
 // Draws every set of every palette in order as rows of 16 squares of 16 x 16
 // pixels, 256 pixels wide, colour 0 included. Returns false with `problem`

@@ -28,9 +28,22 @@ PaletteInput Palette(std::uint8_t sets) {
 // An 8-bit cell of `width` x `height` at (x, y) with `pixels`, top row first.
 CellInput Cell(std::uint8_t width, std::uint8_t height, std::int8_t x, std::int8_t y, const Bytes& pixels,
                std::size_t palette = 0) {
-  Bytes bytes = {'K', 'i', 'S', 'S', 0x20, 8, 0, 0, width, 0, height, 0,
-                 static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x < 0 ? 0xFF : 0),
-                 static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(y < 0 ? 0xFF : 0)};
+  Bytes bytes = {'K',
+                 'i',
+                 'S',
+                 'S',
+                 0x20,
+                 8,
+                 0,
+                 0,
+                 width,
+                 0,
+                 height,
+                 0,
+                 static_cast<std::uint8_t>(x),
+                 static_cast<std::uint8_t>(x < 0 ? 0xFF : 0),
+                 static_cast<std::uint8_t>(y),
+                 static_cast<std::uint8_t>(y < 0 ? 0xFF : 0)};
   bytes.resize(32, 0);
   bytes.insert(bytes.end(), pixels.begin(), pixels.end());
   CellInput cell{"c.cel", "c.cel", bytes, ReadCellLayout(bytes), palette};
@@ -123,8 +136,7 @@ TEST(DrawingTest, RefusesBadIndicesEmptyAndOversizedCanvases) {
   wide.cells.push_back(Cell(1, 1, -128, 0, {1}));
   wide.cells.push_back(Cell(1, 1, 127, 0, {1}));
   EXPECT_FALSE(DrawCells(wide, 0, std::nullopt, 129, "out.png", picture, problem));
-  EXPECT_EQ("the picture would be 33024 x 129 pixels; at most 32768 wide and high and 268435456 in all",
-            problem.what);
+  EXPECT_EQ("the picture would be 33024 x 129 pixels; at most 32768 wide and high and 268435456 in all", problem.what);
 }
 
 TEST(DrawingTest, SwatchesShowEverySetOfEveryPalette) {
@@ -140,9 +152,9 @@ TEST(DrawingTest, SwatchesShowEverySetOfEveryPalette) {
     for (std::uint32_t x = 0; x < 256; ++x) {
       const std::uint8_t* p = &picture.pixels[(y * 256 + x) * 4];
       const unsigned set = y < 32 ? y / 16 : 0;
-      ASSERT_EQ((Bytes{static_cast<std::uint8_t>(16 * set + x / 16), static_cast<std::uint8_t>(100 + x / 16),
-                       200, 0xFF}),
-                Bytes(p, p + 4))
+      ASSERT_EQ(
+          (Bytes{static_cast<std::uint8_t>(16 * set + x / 16), static_cast<std::uint8_t>(100 + x / 16), 200, 0xFF}),
+          Bytes(p, p + 4))
           << x << ", " << y;
     }
   }
@@ -155,8 +167,10 @@ TEST(DrawingTest, SwatchesShowEverySetOfEveryPalette) {
   ASSERT_TRUE(DrawSwatches(bigInputs, Rgb{1, 2, 3}, 1, "b.png", picture, problem));
   EXPECT_EQ(256u, picture.height);
   EXPECT_EQ(3u, picture.channels);
-  EXPECT_EQ((Bytes{0xFF, 0, 0}), Bytes(&picture.pixels[(255 * 256 + 255) * 3], &picture.pixels[(255 * 256 + 255) * 3] + 3));
-  EXPECT_EQ((Bytes{0, 0, 0}), Bytes(&picture.pixels[(240 * 256 + 239) * 3], &picture.pixels[(240 * 256 + 239) * 3] + 3));
+  EXPECT_EQ((Bytes{0xFF, 0, 0}),
+            Bytes(&picture.pixels[(255 * 256 + 255) * 3], &picture.pixels[(255 * 256 + 255) * 3] + 3));
+  EXPECT_EQ((Bytes{0, 0, 0}),
+            Bytes(&picture.pixels[(240 * 256 + 239) * 3], &picture.pixels[(240 * 256 + 239) * 3] + 3));
 }
 
 TEST(DrawingTest, ScalingMakesEveryPixelASquare) {

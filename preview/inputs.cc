@@ -68,8 +68,7 @@ bool ReadRest(File& file, std::uint64_t keep, std::vector<std::uint8_t>& bytes, 
   return false;
 }
 
-bool ReadCell(File& file, std::vector<std::uint8_t> bytes, CellInput& cell, unsigned scale,
-              std::string& what) {
+bool ReadCell(File& file, std::vector<std::uint8_t> bytes, CellInput& cell, unsigned scale, std::string& what) {
   const CellLayout layout = ReadCellLayout(bytes);
   if (bytes.size() < layout.headerSize) {
     what = Format(kCellShort, static_cast<unsigned long long>(bytes.size()), layout.headerSize);
@@ -83,8 +82,7 @@ bool ReadCell(File& file, std::vector<std::uint8_t> bytes, CellInput& cell, unsi
   std::uint64_t size = 0;
   if (!ReadRest(file, layout.fileSize, bytes, size, what)) return false;
   if (size != layout.fileSize) {
-    what = Format(kCellSize, static_cast<unsigned long long>(size),
-                  static_cast<unsigned long long>(layout.fileSize));
+    what = Format(kCellSize, static_cast<unsigned long long>(size), static_cast<unsigned long long>(layout.fileSize));
     return false;
   }
   cell.bytes = std::move(bytes);
@@ -92,8 +90,7 @@ bool ReadCell(File& file, std::vector<std::uint8_t> bytes, CellInput& cell, unsi
   return true;
 }
 
-bool ReadPalette(File& file, std::vector<std::uint8_t> bytes, PaletteInput& palette,
-                 std::string& what) {
+bool ReadPalette(File& file, std::vector<std::uint8_t> bytes, PaletteInput& palette, std::string& what) {
   const bool headerless = !HasKissMagic(bytes);
   if (!headerless) {
     const PaletteLayout layout = ReadPaletteLayout(bytes, 0);
@@ -124,8 +121,8 @@ bool ReadPalette(File& file, std::vector<std::uint8_t> bytes, PaletteInput& pale
     return false;
   }
   if (!headerless && size != layout.fileSize) {
-    what = Format(kPaletteSize, static_cast<unsigned long long>(size),
-                  static_cast<unsigned long long>(layout.fileSize));
+    what =
+        Format(kPaletteSize, static_cast<unsigned long long>(size), static_cast<unsigned long long>(layout.fileSize));
     return false;
   }
   palette.bytes = std::move(bytes);
@@ -156,8 +153,8 @@ bool PictureFits(std::int64_t width, std::int64_t height, unsigned scale, std::s
   return false;
 }
 
-bool ReadInputStream(File& file, const std::string& name, const std::string& hostPath,
-                     unsigned scale, Inputs& inputs, Problem& problem) {
+bool ReadInputStream(File& file, const std::string& name, const std::string& hostPath, unsigned scale, Inputs& inputs,
+                     Problem& problem) {
   problem = {name, {}, false};
   std::vector<std::uint8_t> head(kCellHeaderSize);
   head.resize(file.Read(head.data(), head.size()));

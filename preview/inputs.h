@@ -22,8 +22,8 @@ struct Problem {
 };
 
 struct PaletteInput {
-  std::string name;      // as given
-  std::string hostPath;  // where it was found
+  std::string name;                 // as given
+  std::string hostPath;             // where it was found
   std::vector<std::uint8_t> bytes;  // the whole file
   PaletteLayout layout;
 };
@@ -56,8 +56,8 @@ bool ReadInput(const std::string& name, unsigned scale, Inputs& inputs, Problem&
 // ReadInput on a stream already open: `name` is the name as given (its
 // extension tells a headerless palette from a v2.24 cell), `hostPath` where
 // it was found.
-bool ReadInputStream(File& file, const std::string& name, const std::string& hostPath,
-                     unsigned scale, Inputs& inputs, Problem& problem);
+bool ReadInputStream(File& file, const std::string& name, const std::string& hostPath, unsigned scale, Inputs& inputs,
+                     Problem& problem);
 
 // Tests that `set` is below the set count of every palette a cell uses.
 bool CheckSet(const Inputs& inputs, std::uint32_t set, Problem& problem);

@@ -19,8 +19,18 @@ Bytes GsCell(std::uint8_t depth, std::uint8_t width, std::uint8_t height, std::s
 }
 
 Bytes GsPalette(std::uint8_t depth, std::uint16_t colors, std::uint8_t sets, std::size_t colorBytes) {
-  Bytes bytes = {'K', 'i', 'S', 'S', 0x10, depth, 0, 0, static_cast<std::uint8_t>(colors & 0xFF),
-                 static_cast<std::uint8_t>(colors >> 8), sets, 0};
+  Bytes bytes = {'K',
+                 'i',
+                 'S',
+                 'S',
+                 0x10,
+                 depth,
+                 0,
+                 0,
+                 static_cast<std::uint8_t>(colors & 0xFF),
+                 static_cast<std::uint8_t>(colors >> 8),
+                 sets,
+                 0};
   bytes.resize(32 + colorBytes, 0);
   return bytes;
 }
@@ -33,8 +43,8 @@ Bytes Cut(Bytes bytes, std::size_t size) {
 const Bytes kPalette = GsPalette(12, 16, 1, 32);
 
 // Reads `bytes` as the file `name` after a good palette (when `afterPalette`).
-bool Read(const std::string& name, const Bytes& bytes, Inputs& inputs, Problem& problem,
-          bool afterPalette = true, unsigned scale = 1) {
+bool Read(const std::string& name, const Bytes& bytes, Inputs& inputs, Problem& problem, bool afterPalette = true,
+          unsigned scale = 1) {
   if (afterPalette) {
     auto palette = File::FromMemory(kPalette);
     EXPECT_TRUE(ReadInputStream(*palette, "p.kcf", "p.kcf", 1, inputs, problem));
@@ -74,8 +84,8 @@ TEST(InputsTest, RecognisesFilesByContentThenByExtension) {
 
 TEST(InputsTest, RefusesFilesThatCannotBeUsed) {
   Bytes bigCell = GsCell(8, 0, 0, 0);
-  bigCell[9] = 0x80;   // width 32768
-  bigCell[10] = 2;     // height 2: 65536 pixels, but 65536 wide at scale 2
+  bigCell[9] = 0x80;  // width 32768
+  bigCell[10] = 2;    // height 2: 65536 pixels, but 65536 wide at scale 2
   struct Case {
     std::string name;
     Bytes bytes;
@@ -83,12 +93,13 @@ TEST(InputsTest, RefusesFilesThatCannotBeUsed) {
     unsigned scale = 1;
   };
   const std::vector<Case> cases = {
-      {"a.cel", {'K', 'i', 'S', 'S', 0x30, 4},
+      {"a.cel",
+       {'K', 'i', 'S', 'S', 0x30, 4},
        "a KiSS file of another kind: byte 4 is 0x30, not 0x10 (palette) or 0x20 (cell)"},
-      {"a.cel", {'K', 'i', 'S', 'S'},
+      {"a.cel",
+       {'K', 'i', 'S', 'S'},
        "a KiSS file of 4 bytes, with no byte 4 to tell a palette (0x10) from a cell (0x20)"},
-      {"a.cel", Cut(GsCell(4, 3, 2, 4), 20),
-       "cell is 20 bytes, shorter than its 32-byte header"},
+      {"a.cel", Cut(GsCell(4, 3, 2, 4), 20), "cell is 20 bytes, shorter than its 32-byte header"},
       {"a.cel", GsCell(5, 3, 2, 6), "cell has 5 bits per pixel, not 4 or 8"},
       {"a.cel", GsCell(4, 3, 2, 3), "cell is 35 bytes, its header says 36"},
       {"a.cel", GsCell(4, 3, 2, 5), "cell is 37 bytes, its header says 36"},
@@ -96,10 +107,8 @@ TEST(InputsTest, RefusesFilesThatCannotBeUsed) {
       {"a.cel", {3, 0, 2, 0, 0x12, 0x30, 0x45}, "cell is 7 bytes, its header says 8"},
       {"a.cel", {3, 0}, "cell is 2 bytes, shorter than its 4-byte header"},
       {"a.cel", {}, "cell is 0 bytes, shorter than its 4-byte header"},
-      {"a.cel", bigCell,
-       "the picture would be 65536 x 4 pixels; at most 32768 wide and high and 268435456 in all", 2},
-      {"a.kcf", Cut(GsPalette(12, 16, 1, 32), 31),
-       "palette is 31 bytes, shorter than its 32-byte header"},
+      {"a.cel", bigCell, "the picture would be 65536 x 4 pixels; at most 32768 wide and high and 268435456 in all", 2},
+      {"a.kcf", Cut(GsPalette(12, 16, 1, 32), 31), "palette is 31 bytes, shorter than its 32-byte header"},
       {"a.kcf", GsPalette(16, 16, 1, 32), "palette has 16 bits per colour, not 12 or 24"},
       {"a.kcf", GsPalette(24, 17, 1, 51), "palette has 17 colours per set, not 16 or 256"},
       {"a.kcf", GsPalette(24, 256, 0, 0), "palette has no set"},
@@ -136,9 +145,11 @@ TEST(InputsTest, TheSetMustExistInEveryPaletteACellUses) {
   Problem problem;
   const Bytes threeSets = GsPalette(12, 16, 3, 96);
   const Bytes oneSet = GsPalette(12, 16, 1, 32);
-  for (const auto& [name, bytes] : std::vector<std::pair<std::string, Bytes>>{
-           {"three.kcf", threeSets}, {"a.cel", GsCell(4, 1, 1, 1)}, {"one.kcf", oneSet},
-           {"b.cel", GsCell(4, 1, 1, 1)}, {"unused.kcf", oneSet}}) {
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, Bytes>>{{"three.kcf", threeSets},
+                                                                              {"a.cel", GsCell(4, 1, 1, 1)},
+                                                                              {"one.kcf", oneSet},
+                                                                              {"b.cel", GsCell(4, 1, 1, 1)},
+                                                                              {"unused.kcf", oneSet}}) {
     auto file = File::FromMemory(bytes);
     ASSERT_TRUE(ReadInputStream(*file, name, name, 1, inputs, problem)) << problem.what;
   }
@@ -158,8 +169,7 @@ TEST(InputsTest, PictureFitsUpToTheLimits) {
   EXPECT_FALSE(PictureFits(32769, 1, 1, what));
   EXPECT_FALSE(PictureFits(1, 2049, 16, what));
   EXPECT_FALSE(PictureFits(32768, 8193, 1, what));
-  EXPECT_EQ("the picture would be 32768 x 8193 pixels; at most 32768 wide and high and 268435456 in all",
-            what);
+  EXPECT_EQ("the picture would be 32768 x 8193 pixels; at most 32768 wide and high and 268435456 in all", what);
   EXPECT_FALSE(PictureFits(65535, 65535, 1, what));
 }
 

@@ -50,8 +50,7 @@ inline constexpr char kIsDirectory[] = "is a directory";
 inline constexpr char kNotRegularFile[] = "not a regular file";
 inline constexpr char kCannotRead[] = "cannot be read";
 inline constexpr char kReadError[] = "read error";
-inline constexpr char kOtherKind[] =
-    "a KiSS file of another kind: byte 4 is 0x%02X, not 0x10 (palette) or 0x20 (cell)";
+inline constexpr char kOtherKind[] = "a KiSS file of another kind: byte 4 is 0x%02X, not 0x10 (palette) or 0x20 (cell)";
 inline constexpr char kNoKind[] =
     "a KiSS file of %llu bytes, with no byte 4 to tell a palette (0x10) from a cell (0x20)";
 inline constexpr char kCellShort[] = "cell is %llu bytes, shorter than its %u-byte header";
@@ -62,8 +61,7 @@ inline constexpr char kPaletteDepth[] = "palette has %u bits per colour, not 12 
 inline constexpr char kPaletteColors[] = "palette has %u colours per set, not 16 or 256";
 inline constexpr char kPaletteNoSet[] = "palette has no set";
 inline constexpr char kPaletteSize[] = "palette is %llu bytes, its header says %llu";
-inline constexpr char kHeaderlessSize[] =
-    "headerless palette is %llu bytes, not a non-zero multiple of 32";
+inline constexpr char kHeaderlessSize[] = "headerless palette is %llu bytes, not a non-zero multiple of 32";
 inline constexpr char kNoSuchSet[] = "there is no set %u; the palette's sets are 0 to %u";
 inline constexpr char kIndexTooHigh[] =
     "pixel (%u, %u) has index %u, not below the %u colours per set of its palette %s";

@@ -15,9 +15,8 @@ struct LongOption {
 };
 
 constexpr LongOption kLongOptions[] = {
-    {"output", 'o', true},   {"set", 's', true},       {"background", 'b', true},
-    {"scale", 'z', true},    {"terminal", 't', false}, {"help", 'h', false},
-    {"version", 'V', false},
+    {"output", 'o', true},    {"set", 's', true},   {"background", 'b', true}, {"scale", 'z', true},
+    {"terminal", 't', false}, {"help", 'h', false}, {"version", 'V', false},
 };
 
 const LongOption* FindShort(char letter) {
@@ -107,17 +106,14 @@ bool Apply(char letter, std::string_view value, Options& options, std::string& e
       error = Format(kBadBackground, text.c_str());
       return false;
     }
-    case 't':
-      options.terminal = true;
-      return true;
+    case 't': options.terminal = true; return true;
   }
   return true;
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& options,
-                             std::string& error) {
+CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& options, std::string& error) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -136,8 +132,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& op
       bool ambiguous = false;
       const LongOption* option = FindLong(name, ambiguous);
       if (option == nullptr) {
-        error = Format(ambiguous ? kAmbiguousOption : kUnknownOption,
-                       ("--" + std::string(name)).c_str());
+        error = Format(ambiguous ? kAmbiguousOption : kUnknownOption, ("--" + std::string(name)).c_str());
         return CommandLine::kUsageError;
       }
       if (option->letter == 'h') return CommandLine::kHelp;

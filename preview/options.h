@@ -15,12 +15,12 @@ namespace kiss::preview {
 inline constexpr unsigned kMaxScale = 16;
 
 struct Options {
-  std::vector<std::string> files;     // in drawing order
-  std::optional<std::string> output;  // -o; "-" is standard output
-  std::uint32_t set = 0;              // -s
+  std::vector<std::string> files;                         // in drawing order
+  std::optional<std::string> output;                      // -o; "-" is standard output
+  std::uint32_t set = 0;                                  // -s
   std::optional<std::array<std::uint8_t, 3>> background;  // -b, red, green, blue
-  unsigned scale = 1;                 // -z
-  bool terminal = false;              // -t
+  unsigned scale = 1;                                     // -z
+  bool terminal = false;                                  // -t
 };
 
 enum class CommandLine {
@@ -36,8 +36,7 @@ enum class CommandLine {
 // shortened to any unambiguous prefix; "--" ends the options; options may
 // come anywhere among the files. The first -h or -V wins over what follows.
 // Returns kUsageError with the message in `error` at the first problem.
-CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& options,
-                             std::string& error);
+CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& options, std::string& error);
 
 }  // namespace kiss::preview
 

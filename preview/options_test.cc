@@ -68,9 +68,9 @@ TEST(OptionsTest, HelpAndVersionWinOverWhatFollows) {
     CommandLine result;
   };
   const std::vector<Case> cases = {
-      {{"-h"}, CommandLine::kHelp},          {{"--help", "-s", "x"}, CommandLine::kHelp},
-      {{"a", "-V"}, CommandLine::kVersion},  {{"--vers"}, CommandLine::kVersion},
-      {{"-th"}, CommandLine::kHelp},         {{"-q", "--help"}, CommandLine::kUsageError},
+      {{"-h"}, CommandLine::kHelp},         {{"--help", "-s", "x"}, CommandLine::kHelp},
+      {{"a", "-V"}, CommandLine::kVersion}, {{"--vers"}, CommandLine::kVersion},
+      {{"-th"}, CommandLine::kHelp},        {{"-q", "--help"}, CommandLine::kUsageError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

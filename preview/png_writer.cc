@@ -47,9 +47,9 @@ void WriteToSink(void* context, void* data, int size) {
 bool WritePng(const Picture& picture, File& file) {
   Sink sink{&file, true};
   const int stride = static_cast<int>(picture.width * picture.channels);
-  const int encoded = stbi_write_png_to_func(WriteToSink, &sink, static_cast<int>(picture.width),
-                                             static_cast<int>(picture.height),
-                                             static_cast<int>(picture.channels), picture.pixels.data(), stride);
+  const int encoded =
+      stbi_write_png_to_func(WriteToSink, &sink, static_cast<int>(picture.width), static_cast<int>(picture.height),
+                             static_cast<int>(picture.channels), picture.pixels.data(), stride);
   const bool closed = file.Close();
   return encoded != 0 && sink.ok && closed;
 }

@@ -13,8 +13,7 @@ constexpr char kEndOfLine[] = "\x1b[0m\n";
 
 // A pixel's colour, or nothing when it is transparent; below the last row,
 // `beyond`.
-std::optional<Rgb> PixelAt(const Picture& picture, std::uint32_t x, std::uint32_t y,
-                           const std::optional<Rgb>& beyond) {
+std::optional<Rgb> PixelAt(const Picture& picture, std::uint32_t x, std::uint32_t y, const std::optional<Rgb>& beyond) {
   if (y >= picture.height) return beyond;
   const std::uint8_t* pixel = &picture.pixels[(std::size_t{y} * picture.width + x) * picture.channels];
   if (picture.channels == 4 && pixel[3] == 0) return std::nullopt;
@@ -50,8 +49,7 @@ std::uint32_t SamplingStep(std::uint32_t width, int columns) {
   return (width + c - 1) / c;
 }
 
-std::string DrawOnTerminal(const Picture& picture, std::uint32_t step,
-                           const std::optional<Rgb>& background) {
+std::string DrawOnTerminal(const Picture& picture, std::uint32_t step, const std::optional<Rgb>& background) {
   std::string out;
   for (std::uint32_t y = 0; y < picture.height; y += 2 * step) {
     Pen pen;

@@ -24,8 +24,7 @@ std::uint32_t SamplingStep(std::uint32_t width, int columns);
 // default colour (ESC[39m, ESC[49m); an odd last row's lower half is
 // transparent, or `background` when given. Colour escapes are given only where the colour changes;
 // every line ends with ESC[0m and a newline.
-std::string DrawOnTerminal(const Picture& picture, std::uint32_t step,
-                           const std::optional<Rgb>& background);
+std::string DrawOnTerminal(const Picture& picture, std::uint32_t step, const std::optional<Rgb>& background);
 
 }  // namespace kiss::preview
 

@@ -26,7 +26,8 @@ Picture FromRows(const std::vector<std::string>& rows) {
   for (const std::string& row : rows) {
     for (const char c : row) {
       const auto& color = c == 'r' ? kRed : kBlue;
-      picture.pixels.insert(picture.pixels.end(), {color[0], color[1], color[2], c == '.' ? std::uint8_t{0} : std::uint8_t{255}});
+      picture.pixels.insert(picture.pixels.end(),
+                            {color[0], color[1], color[2], c == '.' ? std::uint8_t{0} : std::uint8_t{255}});
     }
   }
   return picture;
@@ -82,8 +83,8 @@ TEST(TerminalDrawingTest, ChoosesTheSmallestStepThatFits) {
     std::uint32_t step;
   };
   const std::vector<Case> cases = {
-      {80, 0, 1}, {5000, 0, 1}, {80, 80, 1}, {81, 80, 2}, {160, 80, 2}, {161, 80, 3}, {1280, 100, 13},
-      {1, 1, 1},  {2, 1, 2},
+      {80, 0, 1},   {5000, 0, 1},    {80, 80, 1}, {81, 80, 2}, {160, 80, 2},
+      {161, 80, 3}, {1280, 100, 13}, {1, 1, 1},   {2, 1, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.step, SamplingStep(c.width, c.columns)) << c.width << " in " << c.columns;

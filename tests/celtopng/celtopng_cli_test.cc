@@ -45,7 +45,9 @@ constexpr char kTryHelp[] = "Try 'celtopng --help'.\n";
 
 // --- Fixtures, byte by byte ---------------------------------------------------
 
-Bytes Le16(int value) { return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF)}; }
+Bytes Le16(int value) {
+  return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF)};
+}
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -55,14 +57,18 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 
 // A KiSS/GS cell header: magic, mark 0x20, depth, 0, width, height, offsets, 16 zeros.
 Bytes GsCellHeader(int depth, int width, int height, int x, int y) {
-  return Join({{'K', 'i', 'S', 'S', 0x20, static_cast<std::uint8_t>(depth), 0, 0}, Le16(width), Le16(height),
-               Le16(x), Le16(y), Bytes(16, 0)});
+  return Join({{'K', 'i', 'S', 'S', 0x20, static_cast<std::uint8_t>(depth), 0, 0},
+               Le16(width),
+               Le16(height),
+               Le16(x),
+               Le16(y),
+               Bytes(16, 0)});
 }
 
 // A KiSS/GS palette header: magic, mark 0x10, depth, 0, colours per set, sets, 20 zeros.
 Bytes GsPaletteHeader(int depth, int colors, int sets) {
-  return Join({{'K', 'i', 'S', 'S', 0x10, static_cast<std::uint8_t>(depth), 0, 0}, Le16(colors), Le16(sets),
-               Bytes(20, 0)});
+  return Join(
+      {{'K', 'i', 'S', 'S', 0x10, static_cast<std::uint8_t>(depth), 0, 0}, Le16(colors), Le16(sets), Bytes(20, 0)});
 }
 
 // The doll's palette: 12 bits, 16 colours, 2 sets. Colour i of set s has the
@@ -184,11 +190,11 @@ TEST(CeltopngCliTest, DrawsTheDollAtItsOffsetsBesideTheFirstCell) {
   RunOk(dir, {"kiss/doll.kcf", "KISS/BODY.cel", "Kiss/hat.CEL", "Kiss/RIBBON.KCF", "kiss/ribbon.cel"});
   ExpectPicture(ReadPng(dir / "Kiss/body.png"), DollPicture());
   // An absolute path, options among the files, an existing file replaced.
-  RunOk(dir, {dir / "Kiss/DOLL.KCF", "-o", "doll.png", dir / "Kiss/body.CEL", "--", "Kiss/hat.CEL",
-              "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"});
-  WriteFile(dir / "doll.png", "old");
-  RunOk(dir, {"--output=doll.png", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL", "Kiss/RIBBON.KCF",
+  RunOk(dir, {dir / "Kiss/DOLL.KCF", "-o", "doll.png", dir / "Kiss/body.CEL", "--", "Kiss/hat.CEL", "Kiss/RIBBON.KCF",
               "Kiss/ribbon.CEL"});
+  WriteFile(dir / "doll.png", "old");
+  RunOk(dir,
+        {"--output=doll.png", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL", "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"});
   ExpectPicture(ReadPng(dir / "doll.png"), DollPicture());
   EXPECT_EQ((std::vector<std::string>{"DOLL.KCF", "RIBBON.KCF", "body.CEL", "body.png", "hat.CEL", "ribbon.CEL"}),
             testing::ListDir(dir / "Kiss"));
@@ -243,8 +249,8 @@ TEST(CeltopngCliTest, WritesThePngToStandardOutput) {
   const auto before = Snapshot(dir);
   RunOptions binary;
   binary.binaryStdout = true;
-  const RunResult result = RunCeltopng(dir, {"-o", "-", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL",
-                                     "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"}, binary);
+  const RunResult result = RunCeltopng(
+      dir, {"-o", "-", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL", "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"}, binary);
   EXPECT_EQ(0, result.exitStatus) << result;
   EXPECT_EQ("", result.err);
   ExpectPicture(DecodePng(Bytes(result.out.begin(), result.out.end())), DollPicture());
@@ -277,8 +283,7 @@ TEST(CeltopngCliTest, DrawsOnTheTerminal) {
 // Runs celtopng in `dir` with its standard output on a terminal `columns`
 // wide (in raw mode, so that its bytes arrive as written) and standard input
 // and error on /dev/null. Returns what it wrote; `status` gets its exit status.
-std::string RunOnTerminal(const ScopedTempDir& dir, const std::vector<std::string>& args, int columns,
-                          int& status) {
+std::string RunOnTerminal(const ScopedTempDir& dir, const std::vector<std::string>& args, int columns, int& status) {
   status = -1;
   int controller = -1;
   int terminal = -1;
@@ -329,8 +334,8 @@ TEST(CeltopngCliTest, OnATerminalTooNarrowTakesEveryKthPixel) {
   KISS_SKIP_UNDER_WINE("pseudo-terminals are POSIX; the width of a Windows console is not tested");
   ScopedTempDir dir;
   WriteDoll(dir);
-  const std::vector<std::string> doll = {"-t", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL",
-                                         "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"};
+  const std::vector<std::string> doll = {"-t",           "Kiss/DOLL.KCF",   "Kiss/body.CEL",
+                                         "Kiss/hat.CEL", "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"};
   const auto picture = DollPicture();
   const Pixel o;
   struct Case {
@@ -393,52 +398,118 @@ TEST(CeltopngCliTest, EveryErrorSaysWhatAndLeavesTheDirectoryUnchanged) {
   const std::vector<Case> cases = {
       {"missing", {{"p.kcf", palette}}, {"p.kcf", "body.cel"}, 1, "celtopng: body.cel: no such file\n"},
       {"directory", {{"p.kcf", palette}, {"d.cel/", {}}}, {"p.kcf", "d.cel"}, 1, "celtopng: d.cel: is a directory\n"},
-      {"other kind", {{"p.kcf", palette}, {"x.cel", {'K', 'i', 'S', 'S', 0x21}}}, {"p.kcf", "x.cel"}, 1,
+      {"other kind",
+       {{"p.kcf", palette}, {"x.cel", {'K', 'i', 'S', 'S', 0x21}}},
+       {"p.kcf", "x.cel"},
+       1,
        "celtopng: x.cel: a KiSS file of another kind: byte 4 is 0x21, not 0x10 (palette) or 0x20 (cell)\n"},
-      {"cell depth", {{"p.kcf", palette}, {"x.cel", Join({GsCellHeader(2, 1, 1, 0, 0), {0}})}}, {"p.kcf", "x.cel"}, 1,
+      {"cell depth",
+       {{"p.kcf", palette}, {"x.cel", Join({GsCellHeader(2, 1, 1, 0, 0), {0}})}},
+       {"p.kcf", "x.cel"},
+       1,
        "celtopng: x.cel: cell has 2 bits per pixel, not 4 or 8\n"},
-      {"cell size", {{"p.kcf", palette}, {"x.cel", shortCell}}, {"p.kcf", "x.cel"}, 1,
+      {"cell size",
+       {{"p.kcf", palette}, {"x.cel", shortCell}},
+       {"p.kcf", "x.cel"},
+       1,
        "celtopng: x.cel: cell is 35 bytes, its header says 36\n"},
-      {"palette depth", {{"p.kcf", Join({GsPaletteHeader(8, 16, 1), Bytes(48, 0)})}}, {"p.kcf"}, 1,
+      {"palette depth",
+       {{"p.kcf", Join({GsPaletteHeader(8, 16, 1), Bytes(48, 0)})}},
+       {"p.kcf"},
+       1,
        "celtopng: p.kcf: palette has 8 bits per colour, not 12 or 24\n"},
-      {"colours per set", {{"p.kcf", Join({GsPaletteHeader(12, 32, 1), Bytes(64, 0)})}}, {"p.kcf"}, 1,
+      {"colours per set",
+       {{"p.kcf", Join({GsPaletteHeader(12, 32, 1), Bytes(64, 0)})}},
+       {"p.kcf"},
+       1,
        "celtopng: p.kcf: palette has 32 colours per set, not 16 or 256\n"},
       {"no set", {{"p.kcf", GsPaletteHeader(12, 16, 0)}}, {"p.kcf"}, 1, "celtopng: p.kcf: palette has no set\n"},
-      {"palette size", {{"p.kcf", Join({palette, {0}})}}, {"p.kcf"}, 1,
+      {"palette size",
+       {{"p.kcf", Join({palette, {0}})}},
+       {"p.kcf"},
+       1,
        "celtopng: p.kcf: palette is 97 bytes, its header says 96\n"},
-      {"headerless size", {{"p.KCF", Bytes(40, 0)}}, {"p.KCF"}, 1,
+      {"headerless size",
+       {{"p.KCF", Bytes(40, 0)}},
+       {"p.KCF"},
+       1,
        "celtopng: p.KCF: headerless palette is 40 bytes, not a non-zero multiple of 32\n"},
-      {"set beyond", {{"p.kcf", palette}, {"x.cel", cell}}, {"-s", "2", "p.kcf", "x.cel"}, 1,
+      {"set beyond",
+       {{"p.kcf", palette}, {"x.cel", cell}},
+       {"-s", "2", "p.kcf", "x.cel"},
+       1,
        "celtopng: p.kcf: there is no set 2; the palette's sets are 0 to 1\n"},
-      {"index beyond", {{"p.kcf", palette}, {"x.cel", highIndex}}, {"p.kcf", "x.cel"}, 1,
+      {"index beyond",
+       {{"p.kcf", palette}, {"x.cel", highIndex}},
+       {"p.kcf", "x.cel"},
+       1,
        "celtopng: x.cel: pixel (1, 0) has index 16, not below the 16 colours per set of its palette p.kcf\n"},
-      {"no pixels", {{"p.kcf", palette}, {"x.cel", {0, 0, 5, 0}}}, {"p.kcf", "x.cel"}, 1,
+      {"no pixels",
+       {{"p.kcf", palette}, {"x.cel", {0, 0, 5, 0}}},
+       {"p.kcf", "x.cel"},
+       1,
        "celtopng: x.png: the picture has no pixels (0 x 5)\n"},
-      {"too wide", {{"p.kcf", palette}, {"x.cel", wide}}, {"-z16", "p.kcf", "x.cel"}, 1,
+      {"too wide",
+       {{"p.kcf", palette}, {"x.cel", wide}},
+       {"-z16", "p.kcf", "x.cel"},
+       1,
        "celtopng: x.cel: the picture would be 32784 x 16 pixels; at most 32768 wide and high and 268435456 in "
        "all\n"},
-      {"output is an input", {{"p.kcf", palette}, {"x.png", cell}}, {"p.kcf", "x.png"}, 1,
+      {"output is an input",
+       {{"p.kcf", palette}, {"x.png", cell}},
+       {"p.kcf", "x.png"},
+       1,
        "celtopng: x.png: is one of the files to draw; choose another name with -o\n"},
-      {"no directory for the output", {{"p.kcf", palette}, {"x.cel", cell}}, {"p.kcf", "x.cel", "-o", "no/x.png"}, 1,
+      {"no directory for the output",
+       {{"p.kcf", palette}, {"x.cel", cell}},
+       {"p.kcf", "x.cel", "-o", "no/x.png"},
+       1,
        "celtopng: no/x.png: cannot be created\n"},
       {"no file", {}, {"-s", "1"}, 2, "celtopng: no FILE given\n" + std::string(kTryHelp)},
-      {"unknown option", {{"p.kcf", palette}}, {"p.kcf", "--colour"}, 2,
+      {"unknown option",
+       {{"p.kcf", palette}},
+       {"p.kcf", "--colour"},
+       2,
        "celtopng: unknown option '--colour'\n" + std::string(kTryHelp)},
-      {"bad set", {{"p.kcf", palette}}, {"-s", "x", "p.kcf"}, 2,
+      {"bad set",
+       {{"p.kcf", palette}},
+       {"-s", "x", "p.kcf"},
+       2,
        "celtopng: invalid set 'x': a whole number, 0 or more\n" + std::string(kTryHelp)},
-      {"negative set", {{"p.kcf", palette}}, {"p.kcf", "-s", "-1"}, 2,
+      {"negative set",
+       {{"p.kcf", palette}},
+       {"p.kcf", "-s", "-1"},
+       2,
        "celtopng: invalid set '-1': a whole number, 0 or more\n" + std::string(kTryHelp)},
-      {"scale 0", {{"p.kcf", palette}}, {"-z", "0", "p.kcf"}, 2,
+      {"scale 0",
+       {{"p.kcf", palette}},
+       {"-z", "0", "p.kcf"},
+       2,
        "celtopng: invalid scale '0': a whole number from 1 to 16\n" + std::string(kTryHelp)},
-      {"scale 17", {{"p.kcf", palette}}, {"-z17", "p.kcf"}, 2,
+      {"scale 17",
+       {{"p.kcf", palette}},
+       {"-z17", "p.kcf"},
+       2,
        "celtopng: invalid scale '17': a whole number from 1 to 16\n" + std::string(kTryHelp)},
-      {"short colour", {{"p.kcf", palette}}, {"-b", "fff", "p.kcf"}, 2,
+      {"short colour",
+       {{"p.kcf", palette}},
+       {"-b", "fff", "p.kcf"},
+       2,
        "celtopng: invalid background colour 'fff': RRGGBB or #RRGGBB in hex\n" + std::string(kTryHelp)},
-      {"empty output name", {{"p.kcf", palette}}, {"p.kcf", "--output="}, 2,
+      {"empty output name",
+       {{"p.kcf", palette}},
+       {"p.kcf", "--output="},
+       2,
        "celtopng: invalid output '': a file name, or - for standard output\n" + std::string(kTryHelp)},
-      {"missing value", {{"p.kcf", palette}}, {"p.kcf", "-o"}, 2,
+      {"missing value",
+       {{"p.kcf", palette}},
+       {"p.kcf", "-o"},
+       2,
        "celtopng: option '-o' needs a value\n" + std::string(kTryHelp)},
-      {"cell first", {{"p.kcf", palette}, {"x.cel", cell}}, {"x.cel", "p.kcf"}, 2,
+      {"cell first",
+       {{"p.kcf", palette}, {"x.cel", cell}},
+       {"x.cel", "p.kcf"},
+       2,
        "celtopng: x.cel: a cell before any palette; name its palette first\n" + std::string(kTryHelp)},
   };
   for (const Case& c : cases) {
@@ -483,8 +554,7 @@ TEST(CeltopngCliTest, AFullStandardOutputIsAWriteFailure) {
   options.stdoutPath = "/dev/full";
   const auto before = Snapshot(dir);
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"-o", "-", "Kiss/DOLL.KCF", "Kiss/hat.CEL"}, {"-t", "Kiss/DOLL.KCF", "Kiss/hat.CEL"}, {"--help"},
-           {"-V"}}) {
+           {"-o", "-", "Kiss/DOLL.KCF", "Kiss/hat.CEL"}, {"-t", "Kiss/DOLL.KCF", "Kiss/hat.CEL"}, {"--help"}, {"-V"}}) {
     SCOPED_TRACE(args[0]);
     const RunResult result = RunCeltopng(dir, args, options);
     EXPECT_EQ(1, result.exitStatus) << result;

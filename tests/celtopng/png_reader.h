@@ -13,7 +13,7 @@ struct DecodedPng {
   bool ok = false;
   int width = 0;
   int height = 0;
-  int channels = 0;  // as stored in the file: 3 (RGB) or 4 (RGBA)
+  int channels = 0;                  // as stored in the file: 3 (RGB) or 4 (RGBA)
   std::vector<std::uint8_t> pixels;  // rows top first, `channels` bytes a pixel
 };
 

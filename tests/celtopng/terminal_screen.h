@@ -62,9 +62,8 @@ inline Screen ReadScreen(std::string_view text) {
         foreground.reset();
       } else if (numbers == std::vector<int>{49}) {
         background.reset();
-      } else if (numbers.size() == 5 && (numbers[0] == 38 || numbers[0] == 48) && numbers[1] == 2 &&
-                 numbers[2] >= 0 && numbers[2] < 256 && numbers[3] >= 0 && numbers[3] < 256 &&
-                 numbers[4] >= 0 && numbers[4] < 256) {
+      } else if (numbers.size() == 5 && (numbers[0] == 38 || numbers[0] == 48) && numbers[1] == 2 && numbers[2] >= 0 &&
+                 numbers[2] < 256 && numbers[3] >= 0 && numbers[3] < 256 && numbers[4] >= 0 && numbers[4] < 256) {
         const std::array<std::uint8_t, 3> rgb = {static_cast<std::uint8_t>(numbers[2]),
                                                  static_cast<std::uint8_t>(numbers[3]),
                                                  static_cast<std::uint8_t>(numbers[4])};

@@ -46,20 +46,27 @@ TEST(DiskFullTest, ZarnNeverCompletesACellThatDidNotReachTheDisk) {
       // Row store 6,000 bytes, cell 32 + 50 x 60 = 3,032: limits below the
       // header, inside it, inside the rows, between the two sizes (the cell
       // would fit, the row store does not) and one byte short.
-      {"4-bit, row store largest", WholeBox4(100, 60), {}, Heading(kGs4),
-       {0, 1, 31, 32, 33, 1000, 3031, 3032, 4096, 5999}, 6000},
-      {"v2.24 form", WholeBox4(100, 60), {"/2"}, Heading(kV224),
-       {0, 3, 4, 5, 3004, 5999}, 6000},
+      {"4-bit, row store largest",
+       WholeBox4(100, 60),
+       {},
+       Heading(kGs4),
+       {0, 1, 31, 32, 33, 1000, 3031, 3032, 4096, 5999},
+       6000},
+      {"v2.24 form", WholeBox4(100, 60), {"/2"}, Heading(kV224), {0, 3, 4, 5, 3004, 5999}, 6000},
       // Row store 90,000 bytes, beyond 16 bits of position.
-      {"row store past 64 KiB", WholeBox4(300, 300), {}, Heading(kGs4),
-       {45032, 65535, 65536, 89700, 89999}, 90000},
+      {"row store past 64 KiB", WholeBox4(300, 300), {}, Heading(kGs4), {45032, 65535, 65536, 89700, 89999}, 90000},
       // 8 bits: the cell (32 + 4,096 bytes) is larger than the row store.
-      {"8-bit, cell largest", BuildBmp(MakeBmp8(64, 64, [] {
-         std::vector<std::uint8_t> pixels = FilledPixels(64, 64, 1);
-         SetPixel(pixels, 64, 0, 63, 0);
-         return pixels;
-       }())),
-       {}, Heading(kGs8), {0, 31, 4095, 4096, 4127}, 4128},
+      {"8-bit, cell largest",
+       BuildBmp(MakeBmp8(64, 64,
+                         [] {
+                           std::vector<std::uint8_t> pixels = FilledPixels(64, 64, 1);
+                           SetPixel(pixels, 64, 0, 63, 0);
+                           return pixels;
+                         }())),
+       {},
+       Heading(kGs8),
+       {0, 31, 4095, 4096, 4127},
+       4128},
   };
   for (const ZarnCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -102,12 +109,16 @@ TEST(DiskFullTest, QuimNeverReportsAPaletteThatDidNotReachTheDisk) {
   const std::vector<std::uint8_t> four = BuildBmp(MakeBmp4(1, 1, {0}));
   const std::vector<std::uint8_t> eight = BuildBmp(MakeBmp8(1, 1, {0}));
   const Case cases[] = {
-      {"12 bits, 1 set", {}, four, 1, Report("P.BMP") + ModeLine(16, kMode12), "",
-       {0, 1, 31, 32, 63}, 64},
-      {"v2.24 form", {"/2"}, four, 3, Report("P.BMP") + ModeLine(16, kModeV224), Report("P.BMP"),
-       {0, 32, 319}, 320},
-      {"24 bits, 10 sets of 256", {}, eight, 10, Report("P.BMP", "256") + ModeLine(256, kMode24),
-       Report("P.BMP", "256"), {0, 4096, 7711}, 7712},
+      {"12 bits, 1 set", {}, four, 1, Report("P.BMP") + ModeLine(16, kMode12), "", {0, 1, 31, 32, 63}, 64},
+      {"v2.24 form", {"/2"}, four, 3, Report("P.BMP") + ModeLine(16, kModeV224), Report("P.BMP"), {0, 32, 319}, 320},
+      {"24 bits, 10 sets of 256",
+       {},
+       eight,
+       10,
+       Report("P.BMP", "256") + ModeLine(256, kMode24),
+       Report("P.BMP", "256"),
+       {0, 4096, 7711},
+       7712},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -145,9 +156,9 @@ TEST(DiskFullTest, QuimOverwritingOnAFullDiskKeepsTheOldPalette) {
   WriteFile(dir / "p.bmp", BuildBmp(MakeBmp4(1, 1, {0})));
   WriteFile(dir / "doll.kcf", std::string(10, 'o'));
   const RunResult r = RunQuim(dir, {}, "doll\ny\np\n\n", Limited(40));
-  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + Overwrite("DOLL.KCF") +
-                       SourcePrompt(0) + Report("P.BMP") + ModeLine(16, kMode12) + SourcePrompt(1) +
-                       "File 'DOLL.KCF' write error\n" + quim::kAbort + quim::kUsage)
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + Overwrite("DOLL.KCF") + SourcePrompt(0) + Report("P.BMP") +
+                       ModeLine(16, kMode12) + SourcePrompt(1) + "File 'DOLL.KCF' write error\n" + quim::kAbort +
+                       quim::kUsage)
       << r;
   EXPECT_EQ(r.exitStatus, 255);
   EXPECT_EQ(ListDir(dir.path()), (Names{"doll.kcf", "p.bmp"}));

@@ -55,14 +55,13 @@ inline RunResult Checked(RunResult result) {
   return result;
 }
 
-inline RunResult RunZarn(const ScopedTempDir& dir, const std::vector<std::string>& args,
-                         RunOptions options = {}) {
+inline RunResult RunZarn(const ScopedTempDir& dir, const std::vector<std::string>& args, RunOptions options = {}) {
   return Checked(zarn::RunZarn(dir, args, options, kTimeoutSeconds));
 }
 
 // quim with `input` piped to it.
-inline RunResult RunQuim(const ScopedTempDir& dir, const std::vector<std::string>& args,
-                         const std::string& input, RunOptions options = {}) {
+inline RunResult RunQuim(const ScopedTempDir& dir, const std::vector<std::string>& args, const std::string& input,
+                         RunOptions options = {}) {
   return Checked(quim::RunQuim(dir, args, input, options, kTimeoutSeconds));
 }
 

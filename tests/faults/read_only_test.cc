@@ -39,8 +39,8 @@ class ReadOnlyTest : public ::testing::Test {
   }
 
   std::string Asked(bool overwrite) const {
-    return kBanner + kDestinationPrompt + (overwrite ? Overwrite("DOLL.KCF") : "") +
-           SourcePrompt(0) + Report("P.BMP") + ModeLine(16, kMode12) + SourcePrompt(1);
+    return kBanner + kDestinationPrompt + (overwrite ? Overwrite("DOLL.KCF") : "") + SourcePrompt(0) + Report("P.BMP") +
+           ModeLine(16, kMode12) + SourcePrompt(1);
   }
 
   ScopedTempDir dir_;

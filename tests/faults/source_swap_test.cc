@@ -31,15 +31,9 @@ enum class Stand { kFifo, kDirectory, kDanglingLink };
 
 void MakeStandIn(const std::string& path, Stand stand) {
   switch (stand) {
-    case Stand::kFifo:
-      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
-      break;
-    case Stand::kDirectory:
-      ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
-      break;
-    case Stand::kDanglingLink:
-      ASSERT_EQ(::symlink("gone.bmp", path.c_str()), 0) << path;
-      break;
+    case Stand::kFifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; break;
+    case Stand::kDirectory: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; break;
+    case Stand::kDanglingLink: ASSERT_EQ(::symlink("gone.bmp", path.c_str()), 0) << path; break;
   }
 }
 
@@ -90,8 +84,8 @@ TEST(SourceSwapTest, QuimLooksPastEntriesThatAreNoPicture) {
     WriteFile(dir / "girl.bmp", kPicture);
     MakeStandIn(dir / "GIRL.BMP", stand);
     const RunResult r = RunQuim(dir, {}, "doll\ngirl\n\n");
-    EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") +
-                         ModeLine(16, kMode12) + SourcePrompt(1) + Summary("DOLL.KCF", 1))
+    EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) +
+                         SourcePrompt(1) + Summary("DOLL.KCF", 1))
         << r;
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(ListDir(dir.path()), (Names{"DOLL.KCF", "GIRL.BMP", "girl.bmp"}));
@@ -126,8 +120,8 @@ std::string DosName(const ScopedTempDir& dir, const std::string& name) {
 // Runs zarn's entry in this process on `dir`/pic with `change` made at the
 // open of the file ending in `trigger`; returns what it printed, sets
 // `status`, and checks that the change was made exactly once.
-std::string RunZarnWithChange(const ScopedTempDir& dir, const std::string& trigger,
-                              std::function<void()> change, int& status) {
+std::string RunZarnWithChange(const ScopedTempDir& dir, const std::string& trigger, std::function<void()> change,
+                              int& status) {
   PendingChange change_at_open{trigger, std::move(change)};
   pending = &change_at_open;
   SetOpenHookForTesting(RunPendingChange);
@@ -153,8 +147,7 @@ TEST(SourceSwapTest, ZarnPictureChangedBetweenTheTestAndTheOpen) {
     bool completes;  // with the other picture's cell; else the open error
   };
   const Case cases[] = {
-      {"removed", [](const ScopedTempDir& d) { ASSERT_EQ(::unlink((d / "pic.bmp").c_str()), 0); },
-       false},
+      {"removed", [](const ScopedTempDir& d) { ASSERT_EQ(::unlink((d / "pic.bmp").c_str()), 0); }, false},
       {"turned into a FIFO",
        [](const ScopedTempDir& d) {
          ASSERT_EQ(::unlink((d / "pic.bmp").c_str()), 0);
@@ -185,7 +178,8 @@ TEST(SourceSwapTest, ZarnPictureChangedBetweenTheTestAndTheOpen) {
     ScopedTempDir dir;
     WriteFile(dir / "pic.bmp", kPicture);
     int status = 0;
-    const std::string out = RunZarnWithChange(dir, "pic.BMP", [&] { c.change(dir); }, status);
+    const std::string out = RunZarnWithChange(
+        dir, "pic.BMP", [&] { c.change(dir); }, status);
     if (c.completes) {
       EXPECT_EQ(out, Heading(kGs4) + kComplete);
       EXPECT_EQ(status, 0);
@@ -219,7 +213,8 @@ TEST(SourceSwapTest, ZarnPictureChangedAfterTheOpenIsReadAsOpened) {
     ScopedTempDir dir;
     WriteFile(dir / "pic.bmp", kPicture);
     int status = 0;
-    const std::string out = RunZarnWithChange(dir, "pic.TMP", [&] { change(dir); }, status);
+    const std::string out = RunZarnWithChange(
+        dir, "pic.TMP", [&] { change(dir); }, status);
     EXPECT_EQ(out, Heading(kGs4) + kComplete);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(dir / "pic.CEL"), cell);

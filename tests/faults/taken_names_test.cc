@@ -34,8 +34,7 @@ TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifo) {
     Names left;
   };
   const Case cases[] = {
-      {"pic.CEL", Heading(kGs4) + "File 'pic.CEL' open error\n" + zarn::kAbort,
-       {"pic.CEL", "pic.TMP", "pic.bmp"}},
+      {"pic.CEL", Heading(kGs4) + "File 'pic.CEL' open error\n" + zarn::kAbort, {"pic.CEL", "pic.TMP", "pic.bmp"}},
       {"pic.TMP", std::string("File 'pic.TMP' open error\n") + zarn::kAbort, {"pic.TMP", "pic.bmp"}},
   };
   for (const Case& c : cases) {
@@ -55,8 +54,8 @@ TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifo) {
 
 TEST(TakenNamesTest, QuimPaletteNameTakenByADirectoryOrAFifo) {
   KISS_SKIP_UNDER_WINE("FIFOs have no Windows counterpart that wine shows");
-  const std::string asked = kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P.BMP") +
-                            ModeLine(16, kMode12) + SourcePrompt(1);
+  const std::string asked =
+      kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P.BMP") + ModeLine(16, kMode12) + SourcePrompt(1);
   for (const Kind kind : {Kind::kDirectory, Kind::kFifo}) {
     SCOPED_TRACE(kind == Kind::kDirectory ? "directory" : "FIFO");
     {
@@ -91,9 +90,8 @@ TEST(TakenNamesTest, QuimReplacesThePaletteBesideADirectoryOfItsBuiltName) {
   WriteFile(dir / "doll.kcf", std::string(10, 'o'));
   Take(dir / "DOLL.KCF", Kind::kDirectory);
   const RunResult r = RunQuim(dir, {}, "doll\ny\np\n\n");
-  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + Overwrite("DOLL.KCF") + SourcePrompt(0) +
-                       Report("P.BMP") + ModeLine(16, kMode12) + SourcePrompt(1) +
-                       Summary("DOLL.KCF", 1))
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + Overwrite("DOLL.KCF") + SourcePrompt(0) + Report("P.BMP") +
+                       ModeLine(16, kMode12) + SourcePrompt(1) + Summary("DOLL.KCF", 1))
       << r;
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(ListDir(dir.path()), (Names{"DOLL.KCF", "doll.kcf", "p.bmp"}));
@@ -108,8 +106,7 @@ TEST(TakenNamesTest, TeshSeesNoCellOrPaletteInADirectoryOrAFifo) {
   ScopedTempDir dir;
   Take(dir / "a.cel", Kind::kDirectory);
   Take(dir / "b.kcf", Kind::kFifo);
-  const std::pair<const char*, const char*> cases[] = {
-      {"*.*", "*.*"}, {"a.cel", "A.CEL"}, {"b.kcf", "B.KCF"}};
+  const std::pair<const char*, const char*> cases[] = {{"*.*", "*.*"}, {"a.cel", "A.CEL"}, {"b.kcf", "B.KCF"}};
   for (const auto& [pattern, echoed] : cases) {
     SCOPED_TRACE(pattern);
     const RunResult r = RunTesh(dir, {pattern});

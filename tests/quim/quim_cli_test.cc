@@ -40,9 +40,18 @@ class QuimTest : public ::testing::Test {
 // The palette file bytes as a reader expects them: header, then per colour
 // the 12-bit form (high nibbles: red and blue in byte 0, green in byte 1).
 Bytes GsPalette12(const std::vector<std::vector<Rgb>>& sets) {
-  Bytes bytes = {'K', 'i', 'S', 'S', 0x10, 12, 0, 0,
-                 static_cast<std::uint8_t>(sets[0].size()), static_cast<std::uint8_t>(sets[0].size() >> 8),
-                 static_cast<std::uint8_t>(sets.size()), 0};
+  Bytes bytes = {'K',
+                 'i',
+                 'S',
+                 'S',
+                 0x10,
+                 12,
+                 0,
+                 0,
+                 static_cast<std::uint8_t>(sets[0].size()),
+                 static_cast<std::uint8_t>(sets[0].size() >> 8),
+                 static_cast<std::uint8_t>(sets.size()),
+                 0};
   bytes.resize(32, 0);
   for (const auto& set : sets) {
     for (const Rgb& c : set) {
@@ -68,10 +77,9 @@ TEST_F(QuimTest, FullDialogueWritesBothSetsWithTheBackgroundExchanged) {
   Picture("Boy.BMP", boy);
   const RunResult r = Run({"/C3"}, "doll.pal\ngirl\nboy.pcx\n\n");
   EXPECT_EQ(r.exitStatus, 0) << r;
-  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") +
-                       ModeLine(16, kMode12) + SourcePrompt(1) + Report("BOY.BMP") +
-                       CornerWarning(0, 3) + SourcePrompt(2) + " Background color is 3.\n" +
-                       Summary("DOLL.KCF", 2));
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) +
+                       SourcePrompt(1) + Report("BOY.BMP") + CornerWarning(0, 3) + SourcePrompt(2) +
+                       " Background color is 3.\n" + Summary("DOLL.KCF", 2));
   EXPECT_EQ(ListDir(dir_.path()), (Names{"Boy.BMP", "DOLL.KCF", "girl.bmp"}));
   std::vector<std::vector<Rgb>> sets = {DefaultColours(16), boy.palette};
   for (auto& set : sets) std::swap(set[0], set[3]);
@@ -94,9 +102,8 @@ TEST_F(QuimTest, PicturesWithTheLongerWindowsHeaders) {
     ::unlink((dir_ / "OUT.KCF").c_str());
     RunResult r = Run({}, "out\npic\n\n");
     EXPECT_EQ(r.exitStatus, 0) << r;
-    EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("PIC.BMP") +
-                         ModeLine(16, kMode12) + CornerWarning(5, 0) + SourcePrompt(1) +
-                         Summary("OUT.KCF", 1));
+    EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("PIC.BMP") + ModeLine(16, kMode12) +
+                         CornerWarning(5, 0) + SourcePrompt(1) + Summary("OUT.KCF", 1));
     EXPECT_EQ(ReadFile(dir_ / "OUT.KCF"), GsPalette12({colours}));
 
     picture.truncateTo = 14 + headerSize - 1;
@@ -124,14 +131,12 @@ TEST_F(QuimTest, ModesFollowOptionsAndTheFirstPicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
     ScopedTempDir dir;
-    kiss::testing::WriteFile(dir / "p.bmp", kiss::testing::BuildBmp(
-                                                c.colors256 ? MakeBmp8(1, 1, {0}) : MakeBmp4(1, 1, {0})));
+    kiss::testing::WriteFile(dir / "p.bmp",
+                             kiss::testing::BuildBmp(c.colors256 ? MakeBmp8(1, 1, {0}) : MakeBmp4(1, 1, {0})));
     const RunResult r = RunQuim(dir, c.args, "out\np\n\n");
     EXPECT_EQ(r.exitStatus, 0) << r;
-    EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) +
-                         Report("P.BMP", c.colors256 ? "256" : "16") +
-                         ModeLine(c.colors256 ? 256 : 16, c.modeWord) + SourcePrompt(1) +
-                         Summary("OUT.KCF", 1));
+    EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P.BMP", c.colors256 ? "256" : "16") +
+                         ModeLine(c.colors256 ? 256 : 16, c.modeWord) + SourcePrompt(1) + Summary("OUT.KCF", 1));
     const Bytes file = ReadFile(dir / "OUT.KCF");
     ASSERT_EQ(file.size(), c.size);
     if (c.size == 320) {
@@ -145,9 +150,9 @@ TEST_F(QuimTest, TestOnlyReportsTheCornerAndWritesNothing) {
   Picture("pic.bmp", MakeBmp4(2, 1, {7, 1}));
   const RunResult r = Run({"/C99", "/t"}, "nothere\npic\n");
   EXPECT_EQ(r.exitStatus, 255) << r;
-  EXPECT_EQ(r.out, kBanner + SourcePrompt(0) + NotFound("NOTHERE.BMP") + SourcePrompt(0) +
-                       Report("PIC.BMP") + ModeLine(16, kMode12) +
-                       " Background color will be .... 7 \n Please try again with  /C7\n" + kUsage);
+  EXPECT_EQ(r.out, kBanner + SourcePrompt(0) + NotFound("NOTHERE.BMP") + SourcePrompt(0) + Report("PIC.BMP") +
+                       ModeLine(16, kMode12) + " Background color will be .... 7 \n Please try again with  /C7\n" +
+                       kUsage);
   EXPECT_EQ(ListDir(dir_.path()), (Names{"pic.bmp"}));
 }
 
@@ -156,10 +161,9 @@ TEST_F(QuimTest, TestAndCreateAdoptsTheFirstCorner) {
   Picture("p2.bmp", MakeBmp4(1, 1, {3}));
   const RunResult r = Run({"/C2", "/TC"}, "out\np1\np2\n\n");
   EXPECT_EQ(r.exitStatus, 0) << r;
-  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P1.BMP") +
-                       ModeLine(16, kMode12) + SourcePrompt(1) + Report("P2.BMP") +
-                       CornerWarning(3, 7) + SourcePrompt(2) + " Background color is 7.\n" +
-                       Summary("OUT.KCF", 2) + BackgroundSummary(7));
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P1.BMP") + ModeLine(16, kMode12) +
+                       SourcePrompt(1) + Report("P2.BMP") + CornerWarning(3, 7) + SourcePrompt(2) +
+                       " Background color is 7.\n" + Summary("OUT.KCF", 2) + BackgroundSummary(7));
   std::vector<std::vector<Rgb>> sets = {DefaultColours(16), DefaultColours(16)};
   for (auto& set : sets) std::swap(set[0], set[7]);
   EXPECT_EQ(ReadFile(dir_ / "OUT.KCF"), GsPalette12(sets));
@@ -187,8 +191,8 @@ TEST_F(QuimTest, OverwriteQuestion) {
     const std::string asked = kBanner + kDestinationPrompt + Overwrite("DOLL.KCF");
     if (c.written) {
       EXPECT_EQ(r.exitStatus, 0) << r;
-      EXPECT_EQ(r.out, asked + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) +
-                           SourcePrompt(1) + Summary("DOLL.KCF", 1));
+      EXPECT_EQ(r.out, asked + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) + SourcePrompt(1) +
+                           Summary("DOLL.KCF", 1));
       EXPECT_EQ(ReadFile(dir / "doll.kcf").size(), 64u);
     } else {
       EXPECT_EQ(r.exitStatus, 255) << r;
@@ -224,8 +228,8 @@ TEST_F(QuimTest, OverwriteQuestionForAHiddenDestination) {
     const std::string name = c.existing.empty() ? ".KCF" : c.existing;
     if (c.written) {
       EXPECT_EQ(r.exitStatus, 0) << r;
-      EXPECT_EQ(r.out, asked + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) +
-                           SourcePrompt(1) + Summary(".KCF", 1));
+      EXPECT_EQ(r.out, asked + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) + SourcePrompt(1) +
+                           Summary(".KCF", 1));
       EXPECT_EQ(ReadFile(dir / name).size(), 64u);
     } else {
       EXPECT_EQ(r.exitStatus, 255) << r;
@@ -251,8 +255,7 @@ TEST_F(QuimTest, EndOfInputOrEmptyLineAtEachPrompt) {
       {"doll\n\ngirl\n", 255, first + SourcePrompt(0) + aborted},
       // A last line without a line feed still counts.
       {"doll\ngirl", 0,
-       first + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) + SourcePrompt(1) +
-           Summary("DOLL.KCF", 1)},
+       first + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) + SourcePrompt(1) + Summary("DOLL.KCF", 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -294,11 +297,10 @@ TEST_F(QuimTest, MissingAndRejectedPicturesKeepThePromptNumber) {
   const RunResult r = Run({}, "out\np24\np16\ndir\np256\nmissing.bmp\np2?\n\n");
   EXPECT_EQ(r.exitStatus, 0) << r;
   EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P24.BMP", "True") +
-                       "Not supported type error\n" + SourcePrompt(0) + Report("P16.BMP") +
-                       ModeLine(16, kMode12) + SourcePrompt(1) + NotFound("DIR.BMP") +
-                       SourcePrompt(1) + Report("P256.BMP", "256") +
-                       " Not same color. Source file must be 16 color.\n" + SourcePrompt(1) +
-                       NotFound("MISSING.BMP") + SourcePrompt(1) +
+                       "Not supported type error\n" + SourcePrompt(0) + Report("P16.BMP") + ModeLine(16, kMode12) +
+                       SourcePrompt(1) + NotFound("DIR.BMP") + SourcePrompt(1) + Report("P256.BMP", "256") +
+                       " Not same color. Source file must be 16 color.\n" + SourcePrompt(1) + NotFound("MISSING.BMP") +
+                       SourcePrompt(1) +
                        // A typed wildcard names no file, though it matches p24.bmp.
                        NotFound("P2?.BMP") + SourcePrompt(1) + Summary("OUT.KCF", 1));
   EXPECT_EQ(ReadFile(dir_ / "OUT.KCF").size(), 64u);
@@ -314,10 +316,8 @@ TEST_F(QuimTest, FailedPictureEndsTheRunWithTheUsageText) {
   };
   const Case cases[] = {
       {{}, "out\ntext\n", "Not BMP File error\n"},
-      {{"/C16"}, "out\np\n",
-       Report("P.BMP") + ModeLine(16, kMode12) + " Background color out of range error.\n"},
-      {{"/C-1"}, "out\np\n",
-       Report("P.BMP") + ModeLine(16, kMode12) + " Background color out of range error.\n"},
+      {{"/C16"}, "out\np\n", Report("P.BMP") + ModeLine(16, kMode12) + " Background color out of range error.\n"},
+      {{"/C-1"}, "out\np\n", Report("P.BMP") + ModeLine(16, kMode12) + " Background color out of range error.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -343,8 +343,8 @@ TEST_F(QuimTest, LongTypedLines) {
   // rest of the line is not taken for the next answer.
   RunResult r = Run({}, std::string(10000, 'a') + "\ngirl\n\n");
   EXPECT_EQ(r.exitStatus, 0) << r;
-  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") +
-                       ModeLine(16, kMode12) + SourcePrompt(1) + Summary("AAAAAAAA.KCF", 1));
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) +
+                       SourcePrompt(1) + Summary("AAAAAAAA.KCF", 1));
   EXPECT_EQ(ListDir(dir_.path()), (Names{"AAAAAAAA.KCF", "girl.bmp"}));
 
   // The longest name the rules build, 80 characters, printed whole: a cut
@@ -353,9 +353,8 @@ TEST_F(QuimTest, LongTypedLines) {
   ASSERT_EQ(built.size(), 80u);
   r = Run({}, "c:" + std::string(66, 'd') + "\\longname.pal\ngirl\n\n");
   EXPECT_EQ(r.exitStatus, 255) << r;
-  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") +
-                       ModeLine(16, kMode12) + SourcePrompt(1) + "File '" + built +
-                       "' open error\n" + kAbort + kUsage);
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) +
+                       SourcePrompt(1) + "File '" + built + "' open error\n" + kAbort + kUsage);
 }
 
 TEST_F(QuimTest, DiskFullWhileWritingAborts) {
@@ -364,8 +363,8 @@ TEST_F(QuimTest, DiskFullWhileWritingAborts) {
   options.fileSizeLimit = 40;  // the palette needs 64 bytes
   const RunResult r = Run({"/C1"}, "doll\ngirl\n\n", options);
   EXPECT_EQ(r.exitStatus, 255) << r;
-  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") +
-                       ModeLine(16, kMode12) + CornerWarning(0, 1) + SourcePrompt(1) +
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("GIRL.BMP") + ModeLine(16, kMode12) +
+                       CornerWarning(0, 1) + SourcePrompt(1) +
                        " Background color is 1.\nFile 'DOLL.KCF' write error\n" + kAbort + kUsage);
   EXPECT_EQ(ListDir(dir_.path()), (Names{"girl.bmp"}));
 }

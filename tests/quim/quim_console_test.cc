@@ -64,8 +64,8 @@ class QuimConsoleTest : public ::testing::Test {
 
 TEST_F(QuimConsoleTest, KeysTypedAheadAreDiscardedAndOneKeyAnswers) {
   // The y after the name is typed before the question exists; x is no answer.
-  const RunResult r = Run({"--after", "File name = ", "--type", "doll\ry", "--after", "( Y / N )", "--mode",
-                           "--type", "xn"});
+  const RunResult r =
+      Run({"--after", "File name = ", "--type", "doll\ry", "--after", "( Y / N )", "--mode", "--type", "xn"});
   EXPECT_EQ(r.out, kBanner + kDestinationPrompt + Overwrite("DOLL.KCF") + kAbort + kUsage) << r;
   EXPECT_EQ(r.err, kQuestionMode + kRestoredMode + "exit code: 0xFF\n");
   EXPECT_EQ(r.exitStatus, 255);
@@ -73,9 +73,9 @@ TEST_F(QuimConsoleTest, KeysTypedAheadAreDiscardedAndOneKeyAnswers) {
 }
 
 TEST_F(QuimConsoleTest, YesReplacesThePaletteAndTheLinesAreTypedAgain) {
-  const RunResult r = Run({"--after", "File name = ", "--type", "doll\r", "--after", "( Y / N )", "--type", "Y",
-                           "--after", "File name = ", "--mode", "--type", "girl\r", "--after", "File name = ",
-                           "--type", "\r"});
+  const RunResult r =
+      Run({"--after", "File name = ", "--type", "doll\r", "--after", "( Y / N )", "--type", "Y", "--after",
+           "File name = ", "--mode", "--type", "girl\r", "--after", "File name = ", "--type", "\r"});
   EXPECT_EQ(r.out, kBanner + kDestinationPrompt + Overwrite("DOLL.KCF") + SourcePrompt(0) + Report("GIRL.BMP") +
                        ModeLine(16, kMode12) + SourcePrompt(1) + Summary("DOLL.KCF", 1))
       << r;
@@ -85,8 +85,8 @@ TEST_F(QuimConsoleTest, YesReplacesThePaletteAndTheLinesAreTypedAgain) {
 }
 
 TEST_F(QuimConsoleTest, CtrlCWhileWaitingRestoresTheConsoleMode) {
-  const RunResult r = Run({"--after", "File name = ", "--type", "doll\r", "--after", "( Y / N )", "--mode",
-                           "--ctrl-c"});
+  const RunResult r =
+      Run({"--after", "File name = ", "--type", "doll\r", "--after", "( Y / N )", "--mode", "--ctrl-c"});
   EXPECT_EQ(r.out, kBanner + kDestinationPrompt + Overwrite("DOLL.KCF")) << r;
   // STATUS_CONTROL_C_EXIT, as the system's own handler ends a program.
   EXPECT_EQ(r.err, kQuestionMode + kRestoredMode + "exit code: 0xC000013A\n");

@@ -24,8 +24,7 @@ std::string Expected(const CorpusPicture& c) {
     return start + report + "Not supported type error\n" + SourcePrompt(0) + kAbort + kUsage;
   }
   return start + report + ModeLine(c.Colors(), c.Colors() == 256 ? kMode24 : kMode12) +
-         (c.corner != 0 ? CornerWarning(c.corner, 0) : "") + SourcePrompt(1) +
-         Summary("OUT.KCF", 1);
+         (c.corner != 0 ? CornerWarning(c.corner, 0) : "") + SourcePrompt(1) + Summary("OUT.KCF", 1);
 }
 
 class QuimCorpusTest : public ::kiss::testing::CorpusTest {};
@@ -48,8 +47,7 @@ TEST_P(QuimCorpusTest, AsFirstSource) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, QuimCorpusTest,
-                         ::testing::ValuesIn(::kiss::testing::CorpusPictures()),
+INSTANTIATE_TEST_SUITE_P(Corpus, QuimCorpusTest, ::testing::ValuesIn(::kiss::testing::CorpusPictures()),
                          ::kiss::testing::CorpusTestName);
 
 }  // namespace

@@ -109,8 +109,7 @@ class PtyRun {
     while ((found = output_.find(text)) == std::string::npos) {
       if (Clock::now() >= deadline || !ReadFor(std::chrono::milliseconds(100))) {
         if (Clock::now() >= deadline) {
-          ADD_FAILURE() << "no " << kiss::testing::ShowBytes(text) << " in "
-                        << kiss::testing::ShowBytes(output_);
+          ADD_FAILURE() << "no " << kiss::testing::ShowBytes(text) << " in " << kiss::testing::ShowBytes(output_);
           return {};
         }
       }
@@ -227,8 +226,7 @@ class QuimTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kiss::testing::WriteFile(dir_ / "doll.kcf", "old");
-    kiss::testing::WriteFile(dir_ / "girl.bmp",
-                             kiss::testing::BuildBmp(kiss::testing::MakeBmp4(1, 1, {0})));
+    kiss::testing::WriteFile(dir_ / "girl.bmp", kiss::testing::BuildBmp(kiss::testing::MakeBmp4(1, 1, {0})));
   }
   ScopedTempDir dir_;
 };

@@ -21,17 +21,15 @@ using testing::ScopedTempDir;
 
 // A picture of `width` x `height` on background `background`, with a block of
 // other colours whose top-left corner is at (x, y).
-std::vector<std::uint8_t> Picture(int colors, int width, int height, std::uint8_t background, int x,
-                                  int y, int blockWidth, int blockHeight) {
+std::vector<std::uint8_t> Picture(int colors, int width, int height, std::uint8_t background, int x, int y,
+                                  int blockWidth, int blockHeight) {
   std::vector<std::uint8_t> pixels = testing::FilledPixels(width, height, background);
   for (int row = y; row < y + blockHeight; ++row) {
     for (int column = x; column < x + blockWidth; ++column) {
-      testing::SetPixel(pixels, width, column, row,
-                        static_cast<std::uint8_t>((row * 7 + column) % colors));
+      testing::SetPixel(pixels, width, column, row, static_cast<std::uint8_t>((row * 7 + column) % colors));
     }
   }
-  return BuildBmp(colors == 16 ? testing::MakeBmp4(width, height, pixels)
-                               : testing::MakeBmp8(width, height, pixels));
+  return BuildBmp(colors == 16 ? testing::MakeBmp4(width, height, pixels) : testing::MakeBmp8(width, height, pixels));
 }
 
 // Each run here may take half a minute.
@@ -52,20 +50,17 @@ TEST(RoundTripTest, CellsOfEveryFormDrawNoWarning) {
     std::vector<std::string> options;
   };
   const Cell cells[] = {
-      {"v224", 16, 40, 30, {"/2"}},
-      {"v224odd", 16, 41, 31, {"/2", "/F"}},
-      {"gs4", 16, 33, 20, {"/4"}},
-      {"gs4fix", 16, 50, 40, {"/F"}},
-      {"gs8", 256, 64, 48, {}},
-      {"gs8fix", 256, 301, 300, {"/F", "/C7"}},
+      {"v224", 16, 40, 30, {"/2"}}, {"v224odd", 16, 41, 31, {"/2", "/F"}},
+      {"gs4", 16, 33, 20, {"/4"}},  {"gs4fix", 16, 50, 40, {"/F"}},
+      {"gs8", 256, 64, 48, {}},     {"gs8fix", 256, 301, 300, {"/F", "/C7"}},
   };
   int converted = 0;
   for (const Cell& cell : cells) {
     SCOPED_TRACE(cell.name);
     const std::uint8_t background = cell.options.size() > 1 && cell.options[1] == "/C7" ? 7 : 0;
-    testing::WriteFile(dir / (std::string(cell.name) + ".bmp"),
-                       Picture(cell.colors, cell.width, cell.height, background, 3, 5,
-                               cell.width - 6, cell.height - 9));
+    testing::WriteFile(
+        dir / (std::string(cell.name) + ".bmp"),
+        Picture(cell.colors, cell.width, cell.height, background, 3, 5, cell.width - 6, cell.height - 9));
     std::vector<std::string> args = cell.options;
     args.push_back(cell.name);
     const RunResult result = zarn_test::RunZarn(dir, args, {}, kTimeoutSeconds);
@@ -101,11 +96,8 @@ TEST(RoundTripTest, PalettesOfEveryFormDrawNoWarning) {
     std::string pictures;
   };
   const Palette palettes[] = {
-      {"old", {"/2"}, "p0\np1\np2\n"},
-      {"gs12", {"/4", "/TC"}, "p0\np1\n"},
-      {"gs24", {"/8"}, "p2\n"},
-      {"gs256", {"/TC"}, "big\n"},
-      {"gs256a", {"/4", "/TC"}, "big\nbig\n"},
+      {"old", {"/2"}, "p0\np1\np2\n"}, {"gs12", {"/4", "/TC"}, "p0\np1\n"},     {"gs24", {"/8"}, "p2\n"},
+      {"gs256", {"/TC"}, "big\n"},     {"gs256a", {"/4", "/TC"}, "big\nbig\n"},
   };
   for (const Palette& palette : palettes) {
     SCOPED_TRACE(palette.name);

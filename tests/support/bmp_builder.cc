@@ -35,14 +35,11 @@ class Emitter {
   }
   void Repeat(std::uint8_t value, std::uint64_t count) {
     const std::uint64_t room = limit_ - std::min(limit_, bytes_.size());
-    bytes_.insert(bytes_.end(), static_cast<std::size_t>(std::min(count, room)),
-                  value);
+    bytes_.insert(bytes_.end(), static_cast<std::size_t>(std::min(count, room)), value);
   }
   void Append(const std::vector<std::uint8_t>& more) {
     const std::size_t room = limit_ - std::min(limit_, bytes_.size());
-    bytes_.insert(bytes_.end(), more.begin(),
-                  more.begin() +
-                      static_cast<std::ptrdiff_t>(std::min(room, more.size())));
+    bytes_.insert(bytes_.end(), more.begin(), more.begin() + static_cast<std::ptrdiff_t>(std::min(room, more.size())));
   }
 
   std::vector<std::uint8_t> Take() { return std::move(bytes_); }
@@ -59,8 +56,7 @@ int DefaultEntryCount(const BmpSpec& bmp) {
 }
 
 // Fills one stored row from the colour indexes of one picture row.
-void PackRow(const BmpSpec& bmp, std::span<const std::uint8_t> rowPixels,
-             std::vector<std::uint8_t>& out) {
+void PackRow(const BmpSpec& bmp, std::span<const std::uint8_t> rowPixels, std::vector<std::uint8_t>& out) {
   std::fill(out.begin(), out.end(), bmp.paddingByte);
   const int bits = bmp.bitCount;
   const bool packed = bits >= 1 && bits <= 8;
@@ -74,20 +70,17 @@ void PackRow(const BmpSpec& bmp, std::span<const std::uint8_t> rowPixels,
       // widths that divide 8 never straddle a byte, the others may.
       const unsigned mask = (1u << bits) - 1u;
       for (int b = 0; b < bits; ++b) {
-        const std::uint64_t bit = x * static_cast<std::uint64_t>(bits) +
-                                  static_cast<std::uint64_t>(b);
+        const std::uint64_t bit = x * static_cast<std::uint64_t>(bits) + static_cast<std::uint64_t>(b);
         const unsigned shift = 7u - static_cast<unsigned>(bit % 8);
         const unsigned on = ((value & mask) >> (bits - 1 - b)) & 1u;
         std::uint8_t& target = out[static_cast<std::size_t>(bit / 8)];
-        target = static_cast<std::uint8_t>((target & ~(1u << shift)) |
-                                           (on << shift));
+        target = static_cast<std::uint8_t>((target & ~(1u << shift)) | (on << shift));
       }
     } else {
       const std::size_t bytes = static_cast<std::size_t>(bits / 8);
       for (std::size_t b = 0; b < bytes; ++b) {
         // The fourth byte of a 32-bit pixel is the reserved one.
-        out[static_cast<std::size_t>(x) * bytes + b] =
-            (bits == 32 && b == 3) ? 0 : value;
+        out[static_cast<std::size_t>(x) * bytes + b] = (bits == 32 && b == 3) ? 0 : value;
       }
     }
   }
@@ -101,22 +94,20 @@ std::span<const std::uint8_t> RowPixels(const BmpSpec& bmp, std::uint64_t row) {
   const std::uint64_t first = row * width;
   if (first >= bmp.pixels.size()) return {};
   const std::uint64_t count = std::min<std::uint64_t>(width, bmp.pixels.size() - first);
-  return std::span<const std::uint8_t>(bmp.pixels).subspan(static_cast<std::size_t>(first),
-                                                           static_cast<std::size_t>(count));
+  return std::span<const std::uint8_t>(bmp.pixels)
+      .subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
 }
 
 }  // namespace
 
 Rgb DefaultPaletteEntry(int index) {
   const unsigned i = static_cast<unsigned>(index);
-  return {static_cast<std::uint8_t>(i * 7u), static_cast<std::uint8_t>(i * 13u),
-          static_cast<std::uint8_t>(i * 29u)};
+  return {static_cast<std::uint8_t>(i * 7u), static_cast<std::uint8_t>(i * 13u), static_cast<std::uint8_t>(i * 29u)};
 }
 
 std::size_t BmpRowBytes(int width, int bitCount) {
   if (width <= 0 || bitCount <= 0) return 0;
-  const std::uint64_t bits =
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitCount);
+  const std::uint64_t bits = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitCount);
   return static_cast<std::size_t>((bits + 31) / 32 * 4);
 }
 
@@ -125,24 +116,18 @@ namespace {
 // Writes the headers and colour table of `bmp` into `out`.
 void EmitHeaders(const BmpSpec& bmp, Emitter& out) {
   const bool windows = bmp.header == BmpSpec::Header::kWindows40;
-  const std::uint32_t natural_header =
-      windows ? kWindowsHeaderSize : kOs2HeaderSize;
-  const std::uint32_t header_field =
-      bmp.headerSizeField.value_or(natural_header);
+  const std::uint32_t natural_header = windows ? kWindowsHeaderSize : kOs2HeaderSize;
+  const std::uint32_t header_field = bmp.headerSizeField.value_or(natural_header);
   const std::uint64_t header_bytes = std::max(natural_header, header_field);
   const std::uint64_t entry_bytes = windows ? 4 : 3;
-  const int entries =
-      std::max(0, bmp.paletteEntries.value_or(DefaultEntryCount(bmp)));
-  const std::uint64_t table_bytes =
-      static_cast<std::uint64_t>(entries) * entry_bytes;
+  const int entries = std::max(0, bmp.paletteEntries.value_or(DefaultEntryCount(bmp)));
+  const std::uint64_t table_bytes = static_cast<std::uint64_t>(entries) * entry_bytes;
   const std::size_t row_bytes = BmpRowBytes(bmp.width, bmp.bitCount);
-  const std::uint64_t rows = static_cast<std::uint64_t>(
-      std::llabs(static_cast<long long>(bmp.height)));
+  const std::uint64_t rows = static_cast<std::uint64_t>(std::llabs(static_cast<long long>(bmp.height)));
   const std::uint64_t image_bytes = row_bytes * rows;
-  const std::uint64_t file_size =
-      kFileHeaderSize + header_bytes + table_bytes + image_bytes;
-  const std::uint32_t pixel_offset = bmp.pixelOffsetField.value_or(
-      static_cast<std::uint32_t>(kFileHeaderSize + header_bytes + table_bytes));
+  const std::uint64_t file_size = kFileHeaderSize + header_bytes + table_bytes + image_bytes;
+  const std::uint32_t pixel_offset =
+      bmp.pixelOffsetField.value_or(static_cast<std::uint32_t>(kFileHeaderSize + header_bytes + table_bytes));
 
   out.Byte('B');
   out.Byte('M');
@@ -172,9 +157,8 @@ void EmitHeaders(const BmpSpec& bmp, Emitter& out) {
   out.Repeat(0, header_bytes - natural_header);
 
   for (int i = 0; i < entries && !out.Full(); ++i) {
-    const Rgb rgb = static_cast<std::size_t>(i) < bmp.palette.size()
-                        ? bmp.palette[static_cast<std::size_t>(i)]
-                        : DefaultPaletteEntry(i);
+    const Rgb rgb = static_cast<std::size_t>(i) < bmp.palette.size() ? bmp.palette[static_cast<std::size_t>(i)]
+                                                                     : DefaultPaletteEntry(i);
     out.Byte(rgb[2]);
     out.Byte(rgb[1]);
     out.Byte(rgb[0]);
@@ -182,9 +166,7 @@ void EmitHeaders(const BmpSpec& bmp, Emitter& out) {
   }
 }
 
-std::size_t Limit(const BmpSpec& bmp) {
-  return bmp.truncateTo.value_or(std::numeric_limits<std::size_t>::max());
-}
+std::size_t Limit(const BmpSpec& bmp) { return bmp.truncateTo.value_or(std::numeric_limits<std::size_t>::max()); }
 
 }  // namespace
 
@@ -204,8 +186,7 @@ std::vector<std::uint8_t> BuildBmp(const BmpSpec& bmp) {
   Emitter out(Limit(bmp));
   EmitHeaders(bmp, out);
   // Positive heights store the bottom row first.
-  const std::uint64_t rows = static_cast<std::uint64_t>(
-      std::llabs(static_cast<long long>(bmp.height)));
+  const std::uint64_t rows = static_cast<std::uint64_t>(std::llabs(static_cast<long long>(bmp.height)));
   const bool bottom_up = bmp.height > 0;
   std::vector<std::uint8_t> row(BmpRowBytes(bmp.width, bmp.bitCount));
   for (std::uint64_t r = 0; r < rows && !out.Full(); ++r) {
@@ -233,23 +214,17 @@ BmpSpec MakeBmp8(int width, int height, std::vector<std::uint8_t> pixels) {
   return bmp;
 }
 
-std::vector<std::uint8_t> FilledPixels(int width, int height,
-                                       std::uint8_t value) {
+std::vector<std::uint8_t> FilledPixels(int width, int height, std::uint8_t value) {
   if (width <= 0 || height <= 0) return {};
-  return std::vector<std::uint8_t>(
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-      value);
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), value);
 }
 
-void SetPixel(std::vector<std::uint8_t>& pixels, int width, int x, int y,
-              std::uint8_t value) {
+void SetPixel(std::vector<std::uint8_t>& pixels, int width, int x, int y, std::uint8_t value) {
   if (x < 0 || y < 0 || x >= width) {
-    throw std::out_of_range("SetPixel(" + std::to_string(x) + ", " + std::to_string(y) +
-                            ") is outside a row of " + std::to_string(width) + " pixels");
+    throw std::out_of_range("SetPixel(" + std::to_string(x) + ", " + std::to_string(y) + ") is outside a row of " +
+                            std::to_string(width) + " pixels");
   }
-  const std::size_t index =
-      static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-      static_cast<std::size_t>(x);
+  const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
   if (pixels.size() <= index) pixels.resize(index + 1, 0);
   pixels[index] = value;
 }

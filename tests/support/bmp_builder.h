@@ -97,15 +97,13 @@ BmpSpec MakeBmp8(int width, int height, std::vector<std::uint8_t> pixels);
 
 // Returns width*height pixels (top row first) all set to `value`; empty when
 // either dimension is not positive.
-std::vector<std::uint8_t> FilledPixels(int width, int height,
-                                       std::uint8_t value);
+std::vector<std::uint8_t> FilledPixels(int width, int height, std::uint8_t value);
 
 // Sets the pixel at column x, row y (counted from the top) in a top-row-first
 // pixel vector of the given width, growing the vector with zeros if needed.
 // Throws std::out_of_range, changing nothing, for coordinates outside the row
 // width (a test that does so fails).
-void SetPixel(std::vector<std::uint8_t>& pixels, int width, int x, int y,
-              std::uint8_t value);
+void SetPixel(std::vector<std::uint8_t>& pixels, int width, int x, int y, std::uint8_t value);
 
 }  // namespace kiss::testing
 

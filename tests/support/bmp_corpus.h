@@ -24,8 +24,8 @@ struct CorpusPicture {
   const char* kindLabel;   // the info header's kind label; null for a file that is not a BMP
   int bitCount;            // 0 for an info header of unknown form
   int width;
-  int height;              // negative: rows stored top-down
-  int corner;              // the first stored (bottom-left) pixel's colour index
+  int height;  // negative: rows stored top-down
+  int corner;  // the first stored (bottom-left) pixel's colour index
 
   bool IsBmp() const { return colorLabel != nullptr; }
   // An uncompressed 16- or 256-colour picture with an OS/2 or Windows header.
@@ -58,9 +58,7 @@ class CorpusTest : public CorpusFolderTest, public ::testing::WithParamInterface
   std::string PicturePath() const;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const CorpusPicture& picture) {
-  return out << picture.path;
-}
+inline std::ostream& operator<<(std::ostream& out, const CorpusPicture& picture) { return out << picture.path; }
 
 }  // namespace kiss::testing
 

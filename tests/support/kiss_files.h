@@ -17,16 +17,15 @@ std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> front, const std::vec
 // Returns the 32-byte header of a KiSS/GS cell. The numbers are cut to the
 // field widths (8 bits, unsigned 16, unsigned 16, signed 16, signed 16), so
 // a test may pass any int. Never fails.
-std::vector<std::uint8_t> GsCellHeader(int bitsPerPixel, int width, int height, int offsetX = 0,
-                                       int offsetY = 0);
+std::vector<std::uint8_t> GsCellHeader(int bitsPerPixel, int width, int height, int offsetX = 0, int offsetY = 0);
 
 // Returns the 4-byte header of a v2.24 cell. Never fails.
 std::vector<std::uint8_t> V224CellHeader(int width, int height);
 
 // Returns a whole KiSS/GS cell: GsCellHeader and the pixel rows its header
 // implies (every byte 0x12), then `extra` more bytes. Never fails.
-std::vector<std::uint8_t> GsCellFile(int bitsPerPixel, int width, int height, int offsetX = 0,
-                                     int offsetY = 0, std::size_t extra = 0);
+std::vector<std::uint8_t> GsCellFile(int bitsPerPixel, int width, int height, int offsetX = 0, int offsetY = 0,
+                                     std::size_t extra = 0);
 
 // Returns a whole v2.24 cell: V224CellHeader and its 4-bit pixel rows
 // (every byte 0x34). Never fails.

@@ -35,9 +35,8 @@ struct ChildFailure {
   int stage;  // Index into kStageNames.
   int error;  // errno at that point.
 };
-constexpr const char* kStageNames[] = {"dup2", "setrlimit", "chdir", "execv",
-                                       "setuid", "open standard output",
-                                       "open standard input"};
+constexpr const char* kStageNames[] = {
+    "dup2", "setrlimit", "chdir", "execv", "setuid", "open standard output", "open standard input"};
 
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
@@ -74,18 +73,15 @@ namespace {
 // Only async-signal-safe calls from here on: the test may have threads.
 [[noreturn]] void ChildFail(int report_fd, int stage) {
   const ChildFailure failure{stage, errno};
-  [[maybe_unused]] const ssize_t ignored =
-      write(report_fd, &failure, sizeof failure);
+  [[maybe_unused]] const ssize_t ignored = write(report_fd, &failure, sizeof failure);
   _exit(127);
 }
 
-[[noreturn]] void RunChild(const char* path, char* const argv[], int in_fd,
-                           int out_fd, int err_fd, int report_fd,
+[[noreturn]] void RunChild(const char* path, char* const argv[], int in_fd, int out_fd, int err_fd, int report_fd,
                            const char* cwd, const RunOptions& options) {
   // A group of its own lets a timeout take down whatever the child started.
   setpgid(0, 0);
-  if (dup2(in_fd, STDIN_FILENO) < 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
-      dup2(err_fd, STDERR_FILENO) < 0) {
+  if (dup2(in_fd, STDIN_FILENO) < 0 || dup2(out_fd, STDOUT_FILENO) < 0 || dup2(err_fd, STDERR_FILENO) < 0) {
     ChildFail(report_fd, 0);
   }
   if (!options.stdinPath.empty()) {
@@ -106,8 +102,7 @@ namespace {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (options.fileSizeLimit) {
-    const rlim_t limit =
-        static_cast<rlim_t>(std::max(0LL, *options.fileSizeLimit));
+    const rlim_t limit = static_cast<rlim_t>(std::max(0LL, *options.fileSizeLimit));
     const rlimit fsize{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) ChildFail(report_fd, 1);
   }
@@ -115,15 +110,13 @@ namespace {
   // fails and no signal comes: wine itself leaves SIGXFSZ to kill it.
   if (options.fileSizeLimit && ProgramsRunUnderWine()) signal(SIGXFSZ, SIG_IGN);
   if (options.addressSpaceLimit) {
-    const rlim_t limit =
-        static_cast<rlim_t>(std::max(0LL, *options.addressSpaceLimit));
+    const rlim_t limit = static_cast<rlim_t>(std::max(0LL, *options.addressSpaceLimit));
     const rlimit as{limit, limit};
     if (setrlimit(RLIMIT_AS, &as) != 0) ChildFail(report_fd, 1);
   }
   if (options.user) {
     // Supplementary groups first: after setuid they can no longer be dropped.
-    if (setgroups(0, nullptr) != 0 || setgid(options.user->gid) != 0 ||
-        setuid(options.user->uid) != 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(options.user->gid) != 0 || setuid(options.user->uid) != 0) {
       ChildFail(report_fd, 4);
     }
   }
@@ -170,8 +163,7 @@ void Feed(int& fd, const std::string& data, std::size_t& offset) {
 }
 
 int MillisecondsUntil(Clock::time_point when) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      when - Clock::now());
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
   // Round up so that a poll never wakes just before the deadline and spins.
   return static_cast<int>(std::clamp<long long>(left.count() + 1, 0, 60'000));
 }
@@ -222,9 +214,7 @@ constexpr const char* kLauncher = KISS_PROGRAM_LAUNCHER;
 constexpr const char* kLauncher = nullptr;
 #endif
 
-RunResult RunOnce(const std::string& program,
-                  const std::vector<std::string>& args,
-                  const RunOptions& options);
+RunResult RunOnce(const std::string& program, const std::vector<std::string>& args, const RunOptions& options);
 
 }  // namespace
 
@@ -243,9 +233,7 @@ std::string FromTextMode(std::string_view out) {
   return text;
 }
 
-RunResult RunProgram(const std::string& program,
-                     const std::vector<std::string>& args,
-                     const RunOptions& options) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
   if (!ProgramsRunUnderWine()) return RunOnce(program, args, options);
   std::vector<std::string> launched = {program};
   launched.insert(launched.end(), args.begin(), args.end());
@@ -257,16 +245,12 @@ RunResult RunProgram(const std::string& program,
 
 namespace {
 
-RunResult RunOnce(const std::string& program,
-                  const std::vector<std::string>& args,
-                  const RunOptions& options) {
+RunResult RunOnce(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
   // Everything the child needs is built before fork: after it, allocating is
   // unsafe when the test has other threads.
   std::error_code path_error;
   const std::string exec_path =
-      program.empty() || program[0] == '/'
-          ? program
-          : std::filesystem::absolute(program, path_error).string();
+      program.empty() || program[0] == '/' ? program : std::filesystem::absolute(program, path_error).string();
   std::vector<std::string> arg_storage;
   arg_storage.reserve(args.size() + 1);
   arg_storage.push_back(program);
@@ -288,8 +272,7 @@ RunResult RunOnce(const std::string& program,
     }
     CloseFd(null_fd);
   };
-  bool ready =
-      MakePipe(out_pipe) && MakePipe(err_pipe) && MakePipe(report_pipe);
+  bool ready = MakePipe(out_pipe) && MakePipe(err_pipe) && MakePipe(report_pipe);
   if (ready && options.stdinData) {
     ready = MakePipe(in_pipe);
   } else if (ready) {
@@ -311,13 +294,11 @@ RunResult RunOnce(const std::string& program,
     return StartFailure(program, "fork: " + reason);
   }
   if (pid == 0) {
-    RunChild(exec_path.c_str(), argv.data(), child_in, out_pipe[1], err_pipe[1],
-             report_pipe[1], cwd, options);
+    RunChild(exec_path.c_str(), argv.data(), child_in, out_pipe[1], err_pipe[1], report_pipe[1], cwd, options);
   }
   // Also done here, so the group exists before any kill can target it.
   setpgid(pid, pid);
-  const auto deadline =
-      Clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  const auto deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
   const bool has_deadline = options.timeoutSeconds > 0;
 
   CloseFd(in_pipe[0]);
@@ -339,8 +320,7 @@ RunResult RunOnce(const std::string& program,
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return StartFailure(program, std::string(kStageNames[failure.stage]) +
-                                     ": " + std::strerror(failure.error));
+    return StartFailure(program, std::string(kStageNames[failure.stage]) + ": " + std::strerror(failure.error));
   }
 
   RunResult result;
@@ -383,9 +363,7 @@ RunResult RunOnce(const std::string& program,
     watch(out_fd, POLLIN);
     watch(err_fd, POLLIN);
     watch(in_fd, POLLOUT);
-    const int wait_ms = killed         ? MillisecondsUntil(drain_deadline)
-                        : has_deadline ? MillisecondsUntil(deadline)
-                                       : -1;
+    const int wait_ms = killed ? MillisecondsUntil(drain_deadline) : has_deadline ? MillisecondsUntil(deadline) : -1;
     if (poll(fds, count, wait_ms) < 0) {
       if (errno == EINTR) continue;
       ADD_FAILURE() << "poll: " << std::strerror(errno);
@@ -441,21 +419,11 @@ std::string ShowBytes(std::string_view bytes, std::size_t maxBytes) {
   for (const char c : shown) {
     const unsigned char byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '\n':
-        text += "\\n";
-        break;
-      case '\r':
-        text += "\\r";
-        break;
-      case '\t':
-        text += "\\t";
-        break;
-      case '\\':
-        text += "\\\\";
-        break;
-      case '"':
-        text += "\\\"";
-        break;
+      case '\n': text += "\\n"; break;
+      case '\r': text += "\\r"; break;
+      case '\t': text += "\\t"; break;
+      case '\\': text += "\\\\"; break;
+      case '"': text += "\\\""; break;
       default:
         if (byte >= 0x20 && byte < 0x7F) {
           text += c;
@@ -468,8 +436,7 @@ std::string ShowBytes(std::string_view bytes, std::size_t maxBytes) {
   }
   text += '"';
   if (shown.size() < bytes.size()) {
-    text +=
-        " ... (" + std::to_string(bytes.size() - shown.size()) + " more bytes)";
+    text += " ... (" + std::to_string(bytes.size() - shown.size()) + " more bytes)";
   }
   return text;
 }
@@ -478,8 +445,7 @@ std::ostream& operator<<(std::ostream& os, const RunResult& result) {
   os << "exit status " << result.exitStatus;
   if (result.termSignal != 0) os << ", killed by signal " << result.termSignal;
   if (result.timedOut) os << ", timed out";
-  return os << "\n  stdout: " << ShowBytes(result.out)
-            << "\n  stderr: " << ShowBytes(result.err);
+  return os << "\n  stdout: " << ShowBytes(result.out) << "\n  stderr: " << ShowBytes(result.err);
 }
 
 bool UserForPermissions(std::optional<RunOptions::User>& user) {

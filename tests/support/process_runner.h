@@ -65,9 +65,8 @@ struct RunResult {
 bool ProgramsRunUnderWine();
 
 // Skips the current test, saying why, when the programs run under wine.
-#define KISS_SKIP_UNDER_WINE(reason)                    \
-  if (::kiss::testing::ProgramsRunUnderWine())          \
-  GTEST_SKIP() << "not under wine: " << (reason)
+#define KISS_SKIP_UNDER_WINE(reason) \
+  if (::kiss::testing::ProgramsRunUnderWine()) GTEST_SKIP() << "not under wine: " << (reason)
 
 // The text a Windows program wrote to a standard output in text mode, with
 // its CR LF line ends taken as the LF a POSIX program writes: the one place
@@ -85,9 +84,7 @@ std::string FromTextMode(std::string_view out);
 // wine is started with `program` as its first argument, and standard output
 // and standard error come back through FromTextMode (standard output not
 // when options.binaryStdout is set).
-RunResult RunProgram(const std::string& program,
-                     const std::vector<std::string>& args,
-                     const RunOptions& options = {});
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
 // Sets `user` to the user a test runs programs as for file permissions to
 // take effect: none (the test's own) when the test does not run as root,

@@ -25,24 +25,23 @@ using Bytes = std::vector<std::uint8_t>;
 TEST(BmpBuilderTest, Windows4BitFileIsExact) {
   BmpSpec bmp = MakeBmp4(3, 2, {1, 2, 3, 4, 5, 6});
   bmp.paddingByte = 0xAB;
-  const Bytes expected = {
-      // File header: size 126, pixels at 118.
-      'B', 'M', 0x7E, 0, 0, 0, 0, 0, 0, 0, 0x76, 0, 0, 0,
-      // Info header.
-      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 4, 0,             //
-      0, 0, 0, 0, 8, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,  //
-      0, 0, 0, 0, 0, 0, 0, 0,
-      // Default palette as blue, green, red, 0.
-      0x00, 0x00, 0x00, 0, 0x1D, 0x0D, 0x07, 0, 0x3A, 0x1A, 0x0E, 0,  //
-      0x57, 0x27, 0x15, 0, 0x74, 0x34, 0x1C, 0, 0x91, 0x41, 0x23, 0,  //
-      0xAE, 0x4E, 0x2A, 0, 0xCB, 0x5B, 0x31, 0, 0xE8, 0x68, 0x38, 0,  //
-      0x05, 0x75, 0x3F, 0, 0x22, 0x82, 0x46, 0, 0x3F, 0x8F, 0x4D, 0,  //
-      0x5C, 0x9C, 0x54, 0, 0x79, 0xA9, 0x5B, 0, 0x96, 0xB6, 0x62, 0,  //
-      0xB3, 0xC3, 0x69, 0,
-      // Bottom row first; the odd pixel's low nibble and the row padding
-      // come from the padding byte.
-      0x45, 0x6B, 0xAB, 0xAB,  //
-      0x12, 0x3B, 0xAB, 0xAB};
+  const Bytes expected = {// File header: size 126, pixels at 118.
+                          'B', 'M', 0x7E, 0, 0, 0, 0, 0, 0, 0, 0x76, 0, 0, 0,
+                          // Info header.
+                          40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 4, 0,             //
+                          0, 0, 0, 0, 8, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,  //
+                          0, 0, 0, 0, 0, 0, 0, 0,
+                          // Default palette as blue, green, red, 0.
+                          0x00, 0x00, 0x00, 0, 0x1D, 0x0D, 0x07, 0, 0x3A, 0x1A, 0x0E, 0,  //
+                          0x57, 0x27, 0x15, 0, 0x74, 0x34, 0x1C, 0, 0x91, 0x41, 0x23, 0,  //
+                          0xAE, 0x4E, 0x2A, 0, 0xCB, 0x5B, 0x31, 0, 0xE8, 0x68, 0x38, 0,  //
+                          0x05, 0x75, 0x3F, 0, 0x22, 0x82, 0x46, 0, 0x3F, 0x8F, 0x4D, 0,  //
+                          0x5C, 0x9C, 0x54, 0, 0x79, 0xA9, 0x5B, 0, 0x96, 0xB6, 0x62, 0,  //
+                          0xB3, 0xC3, 0x69, 0,
+                          // Bottom row first; the odd pixel's low nibble and the row padding
+                          // come from the padding byte.
+                          0x45, 0x6B, 0xAB, 0xAB,  //
+                          0x12, 0x3B, 0xAB, 0xAB};
   EXPECT_EQ(BuildBmp(bmp), expected);
 }
 
@@ -54,20 +53,18 @@ TEST(BmpBuilderTest, Os2EightBitFileIsExact) {
   bmp.bitCount = 8;
   bmp.palette = {{0x10, 0x20, 0x30}, {0x40, 0x50, 0x60}};
   bmp.pixels = {0, 1, 1, 0};
-  const Bytes expected = {
-      'B',  'M',  40,   0,    0,    0,    0, 0, 0, 0, 32, 0, 0, 0,  //
-      12,   0,    0,    0,    2,    0,    2, 0, 1, 0, 8,  0,        //
-      0x30, 0x20, 0x10, 0x60, 0x50, 0x40,                           //
-      1,    0,    0,    0,                                          //
-      0,    1,    0,    0};
+  const Bytes expected = {'B',  'M',  40,   0,    0,    0,    0, 0, 0, 0, 32, 0, 0, 0,  //
+                          12,   0,    0,    0,    2,    0,    2, 0, 1, 0, 8,  0,        //
+                          0x30, 0x20, 0x10, 0x60, 0x50, 0x40,                           //
+                          1,    0,    0,    0,                                          //
+                          0,    1,    0,    0};
   EXPECT_EQ(BuildBmp(bmp), expected);
 }
 
 TEST(BmpBuilderTest, NegativeHeightStoresRowsTopDown) {
   const Bytes file = BuildBmp(MakeBmp8(2, -2, {1, 2, 3, 4}));
   ASSERT_EQ(file.size(), 14u + 40u + 1024u + 8u);
-  EXPECT_EQ(Bytes(file.begin() + 22, file.begin() + 26),
-            (Bytes{0xFE, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Bytes(file.begin() + 22, file.begin() + 26), (Bytes{0xFE, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(Bytes(file.end() - 8, file.end()), (Bytes{1, 2, 0, 0, 3, 4, 0, 0}));
 }
 
@@ -107,13 +104,11 @@ TEST(BmpBuilderTest, HeaderSizeOverridePadsHeaderAndMovesOffsets) {
   const Bytes file = BuildBmp(bmp);
   const std::size_t pixels_at = 14 + 124 + 1024;
   ASSERT_EQ(file.size(), pixels_at + 4);
-  EXPECT_EQ(Bytes(file.begin() + 10, file.begin() + 18),
-            (Bytes{0x8A, 0x04, 0, 0, 124, 0, 0, 0}));  // 1162, then 124.
+  EXPECT_EQ(Bytes(file.begin() + 10, file.begin() + 18), (Bytes{0x8A, 0x04, 0, 0, 124, 0, 0, 0}));  // 1162, then 124.
   EXPECT_EQ(Bytes(file.begin() + 46, file.begin() + 50), (Bytes{0, 1, 0, 0}));
   EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 138), Bytes(84, 0));
   // The colour table follows the padded header; entry 1 is blue, green, red.
-  EXPECT_EQ(Bytes(file.begin() + 142, file.begin() + 146),
-            (Bytes{0x1D, 0x0D, 0x07, 0}));
+  EXPECT_EQ(Bytes(file.begin() + 142, file.begin() + 146), (Bytes{0x1D, 0x0D, 0x07, 0}));
   EXPECT_EQ(file[pixels_at], 200);
 }
 
@@ -127,10 +122,8 @@ TEST(BmpBuilderTest, TruncationKeepsClaimedSizesAndOverridesOnlyTouchFields) {
   const std::uint64_t full = 14 + 40 + 1024 + 100000ull * 100000ull;
   const std::uint32_t claimed = static_cast<std::uint32_t>(full);
   EXPECT_EQ(Bytes(file.begin() + 2, file.begin() + 6),
-            (Bytes{static_cast<std::uint8_t>(claimed),
-                   static_cast<std::uint8_t>(claimed >> 8),
-                   static_cast<std::uint8_t>(claimed >> 16),
-                   static_cast<std::uint8_t>(claimed >> 24)}));
+            (Bytes{static_cast<std::uint8_t>(claimed), static_cast<std::uint8_t>(claimed >> 8),
+                   static_cast<std::uint8_t>(claimed >> 16), static_cast<std::uint8_t>(claimed >> 24)}));
   EXPECT_EQ(Bytes(file.begin() + 10, file.begin() + 14), (Bytes{7, 0, 0, 0}));
   EXPECT_EQ(Bytes(file.begin() + 30, file.begin() + 34), (Bytes{1, 0, 0, 0}));
   // The colour table still starts right after the header.
@@ -168,11 +161,10 @@ TEST(BmpBuilderTest, PixelHelpersAddressRowsFromTheTop) {
 TEST(KissFilesTest, HeadersAndSizesByteForByte) {
   EXPECT_EQ(GsCellHeader(8, 0x0102, 0x0304, -2, 5),
             (Bytes{'K', 'i', 'S', 'S', 0x20, 8, 0, 0, 0x02, 0x01, 0x04, 0x03, 0xFE, 0xFF, 5, 0,
-                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+                   0,   0,   0,   0,   0,    0, 0, 0, 0,    0,    0,    0,    0,    0,    0, 0}));
   EXPECT_EQ(V224CellHeader(641, 2), (Bytes{0x81, 0x02, 2, 0}));
-  EXPECT_EQ(GsPaletteHeader(24, 256, 10),
-            (Bytes{'K', 'i', 'S', 'S', 0x10, 24, 0, 0, 0x00, 0x01, 10, 0, 0, 0, 0, 0,
-                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(GsPaletteHeader(24, 256, 10), (Bytes{'K', 'i', 'S', 'S', 0x10, 24, 0, 0, 0x00, 0x01, 10, 0, 0, 0, 0, 0,
+                                                 0,   0,   0,   0,   0,    0,  0, 0, 0,    0,    0,  0, 0, 0, 0, 0}));
   // Rows of (width + 1) / 2 bytes at 4 bits, width bytes at 8.
   EXPECT_EQ(GsCellFile(4, 3, 2).size(), 32u + 2 * 2);
   EXPECT_EQ(GsCellFile(8, 3, 2, 0, 0, 5).size(), 32u + 3 * 2 + 5);
@@ -207,8 +199,7 @@ TEST(TempDirTest, ListsSortedAndRemovesWholeTree) {
     WriteFile(dir / "a.kcf", std::string_view("text"));
     std::filesystem::create_directory(dir / "sub");
     WriteFile(dir / "sub/deep", std::string_view("x"));
-    EXPECT_EQ(ListDir(dir.path()),
-              (std::vector<std::string>{"a.kcf", "b.cel", "sub"}));
+    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.kcf", "b.cel", "sub"}));
     EXPECT_EQ(ReadFile(dir / "b.cel"), (Bytes{1, 2, 0, 3}));
     EXPECT_EQ(ReadTextFile(dir / "a.kcf"), "text");
     EXPECT_TRUE(Exists(dir / "sub/deep"));
@@ -230,8 +221,7 @@ TEST(TempDirTest, ReportsMissingFiles) {
 TEST(RunProgramTest, FeedsStdinAndCapturesBothOutputsAndStatus) {
   RunOptions options;
   options.stdinData = "line one\nline two";
-  const RunResult r =
-      RunProgram("/bin/sh", {"-c", "cat; echo err >&2; exit 3"}, options);
+  const RunResult r = RunProgram("/bin/sh", {"-c", "cat; echo err >&2; exit 3"}, options);
   EXPECT_EQ(r.out, "line one\nline two");
   EXPECT_EQ(r.err, "err\n");
   EXPECT_EQ(r.exitStatus, 3);
@@ -240,8 +230,7 @@ TEST(RunProgramTest, FeedsStdinAndCapturesBothOutputsAndStatus) {
 }
 
 TEST(RunProgramTest, PassesArgumentsVerbatimWithProgramAsArgvZero) {
-  const std::vector<std::string> args = {"-c", "cat /proc/$$/cmdline", "a b",
-                                         "*", ""};
+  const std::vector<std::string> args = {"-c", "cat /proc/$$/cmdline", "a b", "*", ""};
   std::string expected = "/bin/sh";
   expected += '\0';
   for (const std::string& arg : args) expected += arg + '\0';
@@ -277,10 +266,7 @@ TEST(RunProgramTest, MovesMegabytesInAllDirectionsAtOnce) {
   const Case cases[] = {
       {"/bin/cat", {}, input, ""},
       {"/bin/sh", {"-c", "cat >&2"}, "", input},
-      {"/bin/sh",
-       {"-c", "head -c 1000000 /dev/zero >&2; cat"},
-       input,
-       std::string(1000000, '\0')},
+      {"/bin/sh", {"-c", "head -c 1000000 /dev/zero >&2; cat"}, input, std::string(1000000, '\0')},
   };
   RunOptions options;
   options.stdinData = input;
@@ -306,8 +292,7 @@ TEST(RunProgramTest, KillsChildPastTheTimeout) {
   RunOptions options;
   options.timeoutSeconds = 1;
   // The shell forks sleep, so the kill has to reach the whole group.
-  const RunResult r = RunProgram(
-      "/bin/sh", {"-c", "echo started; sleep 30; echo late"}, options);
+  const RunResult r = RunProgram("/bin/sh", {"-c", "echo started; sleep 30; echo late"}, options);
   EXPECT_TRUE(r.timedOut);
   EXPECT_EQ(r.termSignal, SIGKILL);
   EXPECT_EQ(r.exitStatus, -1);
@@ -332,8 +317,7 @@ TEST(RunProgramTest, FileSizeLimitMakesLongWritesFail) {
 
 TEST(RunProgramTest, ReportsProgramsThatCannotStart) {
   RunResult r;
-  EXPECT_NONFATAL_FAILURE(r = RunProgram("/nonexistent/zarn", {}),
-                          "cannot run /nonexistent/zarn");
+  EXPECT_NONFATAL_FAILURE(r = RunProgram("/nonexistent/zarn", {}), "cannot run /nonexistent/zarn");
   EXPECT_EQ(r.exitStatus, -1);
   RunOptions options;
   options.cwd = "/nonexistent";
@@ -350,8 +334,7 @@ TEST(FromTextModeTest, TakesCrLfAsLfAndFailsOnABareLineFeed) {
 }
 
 TEST(ShowBytesTest, EscapesAndShortens) {
-  EXPECT_EQ(ShowBytes(std::string("a \"b\"\\\n\t\r\0\x7F\xE9z", 13)),
-            R"("a \"b\"\\\n\t\r\x00\x7F\xE9z")");
+  EXPECT_EQ(ShowBytes(std::string("a \"b\"\\\n\t\r\0\x7F\xE9z", 13)), R"("a \"b\"\\\n\t\r\x00\x7F\xE9z")");
   EXPECT_EQ(ShowBytes("abcdef", 2), R"("ab" ... (4 more bytes))");
 }
 

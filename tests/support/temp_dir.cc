@@ -27,8 +27,7 @@ char* mkdtemp(char* pattern) {
   if (length < 6) return nullptr;
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::snprintf(pattern + length - 6, 7, "%06u",
-                  (static_cast<unsigned>(_getpid()) * 7919u + counter++) % 1000000u);
+    std::snprintf(pattern + length - 6, 7, "%06u", (static_cast<unsigned>(_getpid()) * 7919u + counter++) % 1000000u);
     if (_mkdir(pattern) == 0) return pattern;
     if (errno != EEXIST) return nullptr;
   }
@@ -50,13 +49,11 @@ ScopedTempDir::ScopedTempDir() {
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) {
-    ADD_FAILURE() << "cannot create a scratch directory from " << pattern
-                  << ": " << std::strerror(errno);
+    ADD_FAILURE() << "cannot create a scratch directory from " << pattern << ": " << std::strerror(errno);
     return;
   }
   std::error_code error;
-  const std::filesystem::path absolute =
-      std::filesystem::absolute(buffer.data(), error);
+  const std::filesystem::path absolute = std::filesystem::absolute(buffer.data(), error);
   path_ = error ? std::string(buffer.data()) : absolute.string();
 }
 
@@ -84,10 +81,8 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   if (!file) ADD_FAILURE() << "cannot write " << path;
 }
 
-void WriteFile(const std::string& path,
-               const std::vector<std::uint8_t>& bytes) {
-  WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                   bytes.size()));
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
@@ -96,8 +91,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
     ADD_FAILURE() << "cannot open " << path << " for reading";
     return {};
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (file.bad()) {
     ADD_FAILURE() << "cannot read " << path;
     return {};

@@ -1,8 +1,8 @@
 // Runs the built tesh on directories of cell and palette files and checks
 // its whole standard output, its exit status and that it leaves the
 // directory as it found it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,9 +58,8 @@ std::vector<std::string> DirectoryOrder(const std::string& dir) {
   // wine lists a Unix directory to a Windows program sorted by name,
   // without regard to case: that is the order the program sees.
   if (testing::ProgramsRunUnderWine()) {
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      return ToUpperAscii(a) < ToUpperAscii(b);
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return ToUpperAscii(a) < ToUpperAscii(b); });
   }
   return names;
 }
@@ -81,8 +80,7 @@ std::string InDirectoryOrder(const std::string& dir, const std::map<std::string,
 }
 
 TEST(TeshCliTest, WithoutPatternPrintsUsage) {
-  const std::vector<std::vector<std::string>> argLists = {
-      {}, {"/x", "-Y"}, {"/tmp/*.cel"}, {"-"}};
+  const std::vector<std::vector<std::string>> argLists = {{}, {"/x", "-Y"}, {"/tmp/*.cel"}, {"-"}};
   for (const auto& args : argLists) {
     ScopedTempDir dir;
     WriteFile(dir / "a.cel", GsCellFile(4, 2, 2));
@@ -102,12 +100,11 @@ TEST(TeshCliTest, PatternWithoutMatchIsEchoedUpperCased) {
   const std::string longPattern = std::string(70, 'q') + "/*.cel" + "abcdefghij";
   const std::string longEcho = std::string(70, 'Q') + "/*.CELABC";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"nothing*.cel", "NOTHING*.CEL"},
-      {"pics", "PICS"},                    // a directory is no match
-      {"dir.cel", "DIR.CEL"},              // nor is one named like a cell
-      {".hidden.cel", ".HIDDEN.CEL"},      // nor a hidden file
-      {"nodir/*.cel", "NODIR/*.CEL"},      // a missing directory
-      {"c:*.cel", "C:*.CEL"},              // a drive is plain text here
+      {"nothing*.cel", "NOTHING*.CEL"}, {"pics", "PICS"},  // a directory is no match
+      {"dir.cel", "DIR.CEL"},                              // nor is one named like a cell
+      {".hidden.cel", ".HIDDEN.CEL"},                      // nor a hidden file
+      {"nodir/*.cel", "NODIR/*.CEL"},                      // a missing directory
+      {"c:*.cel", "C:*.CEL"},                              // a drive is plain text here
       {longPattern, longEcho},
   };
   for (const auto& [pattern, echo] : cases) {
@@ -121,9 +118,10 @@ TEST(TeshCliTest, LeadingSpacesOfThePatternAreSkipped) {
   ScopedTempDir dir;
   WriteFile(dir / "body.cel", GsCellFile(4, 2, 2));
   const RunResult found = RunTesh(dir, {"  body.cel"});
-  EXPECT_EQ("[ body    .cel ]     TYPE : KiSS/GS based\n"
-            "  4 bit/pix.   cell size(  2,  2 )    ofst(  0,  0 )\n\n",
-            found.out)
+  EXPECT_EQ(
+      "[ body    .cel ]     TYPE : KiSS/GS based\n"
+      "  4 bit/pix.   cell size(  2,  2 )    ofst(  0,  0 )\n\n",
+      found.out)
       << found;
   EXPECT_EQ(0, found.exitStatus) << found;
 
@@ -146,9 +144,7 @@ TEST(TeshCliTest, LastOfSeveralPatternsCounts) {
   WriteFile(dir / "a.cel", GsCellFile(4, 2, 2));
   WriteFile(dir / "b.kcf", GsPaletteFile(12, 16, 1));
   const RunResult r = RunTesh(dir, {"*.cel", "/q", "B.KCF", "-z"});
-  EXPECT_EQ("[ b       .kcf ]     TYPE : KiSS/GS based\n     4bit - 16color (  16/4096 )       1 sets\n\n",
-            r.out)
-      << r;
+  EXPECT_EQ("[ b       .kcf ]     TYPE : KiSS/GS based\n     4bit - 16color (  16/4096 )       1 sets\n\n", r.out) << r;
   EXPECT_EQ(0, r.exitStatus) << r;
 }
 
@@ -177,12 +173,12 @@ TEST(TeshCliTest, ReportsEveryCellAndPaletteInDirectoryOrder) {
   WriteFile(dir / "cut.cel", cut);
   WriteFile(dir / "empty.cel", Bytes{});
   WriteFile(dir / "tiny.cel", Bytes{'K', 'i', 'S', 'S', 0x20, 8});
-  WriteFile(dir / "big.cel", GsCellFile(8, 256, 256));               // 65,568 bytes
-  WriteFile(dir / "bigger.cel", GsCellFile(4, 2, 2, 0, 0, 65536));   // 65,536 bytes too long
+  WriteFile(dir / "big.cel", GsCellFile(8, 256, 256));              // 65,568 bytes
+  WriteFile(dir / "bigger.cel", GsCellFile(4, 2, 2, 0, 0, 65536));  // 65,536 bytes too long
   WriteFile(dir / "pal.cel", GsPaletteFile(12, 16, 1));
   WriteFile(dir / "v224.kcf", HeaderlessPaletteFile(320));
   WriteFile(dir / "v218.KCF", HeaderlessPaletteFile(260));
-  WriteFile(dir / "bighl.kcf", HeaderlessPaletteFile(65856));       // 2058 sets, not 10
+  WriteFile(dir / "bighl.kcf", HeaderlessPaletteFile(65856));  // 2058 sets, not 10
   WriteFile(dir / "true.kcf", GsPaletteFile(24, 256, 10));
   WriteFile(dir / "short.kcf", Bytes{'K', 'i', 'S', 'S', 0x10, 12, 0, 0});
   WriteFile(dir / "gs.ccb", GsPaletteFile(12, 16, 3));
@@ -202,23 +198,29 @@ TEST(TeshCliTest, ReportsEveryCellAndPaletteInDirectoryOrder) {
       {"ofs.CEL", "[ ofs     .CEL ]     " + gs +
                       "  8 bit/pix.   cell size( 30, 40 )    ofst( 10, 20 )    load size( 40, 60 )\n\n"},
       {"old.cel", "[ old     .cel ]     " + v224 + "  4 bit/pix.   cell size(640,400 )\n\n"},
-      {"cut.cel", "[ cut     .cel ]     " + gs + "  4 bit/pix.   cell size(100, 50 )    ofst(  0,  0 )"
-                                                 "\n    Abnormal file size ( real:2500  ideal:2532 )\n\n"},
+      {"cut.cel", "[ cut     .cel ]     " + gs +
+                      "  4 bit/pix.   cell size(100, 50 )    ofst(  0,  0 )"
+                      "\n    Abnormal file size ( real:2500  ideal:2532 )\n\n"},
       {"empty.cel", "[ empty   .cel ]     " + v224 +
                         "  4 bit/pix.   cell size(  0,  0 )\n    Abnormal file size ( real:0  ideal:4 )\n\n"},
-      {"tiny.cel", "[ tiny    .cel ]     " + gs + "  8 bit/pix.   cell size(  0,  0 )    ofst(  0,  0 )"
-                                                   "\n    Abnormal file size ( real:6  ideal:32 )\n\n"},
+      {"tiny.cel", "[ tiny    .cel ]     " + gs +
+                       "  8 bit/pix.   cell size(  0,  0 )    ofst(  0,  0 )"
+                       "\n    Abnormal file size ( real:6  ideal:32 )\n\n"},
       {"big.cel", "[ big     .cel ]     " + gs + "  8 bit/pix.   cell size(256,256 )    ofst(  0,  0 )\n\n"},
-      {"bigger.cel", "[ bigger  .cel ]     " + gs + "  4 bit/pix.   cell size(  2,  2 )    ofst(  0,  0 )"
-                                                     "\n    Abnormal file size ( real:65570  ideal:34 )\n\n"},
+      {"bigger.cel", "[ bigger  .cel ]     " + gs +
+                         "  4 bit/pix.   cell size(  2,  2 )    ofst(  0,  0 )"
+                         "\n    Abnormal file size ( real:65570  ideal:34 )\n\n"},
       {"pal.cel", "[ pal     .cel ]      This file is not KiSS's CELL.\n"},
-      {"v224.kcf", "[ v224    .kcf ]     TYPE : KiSS v2.24 based\n"
-                   "     4bit - 16color (  16/4096 )      10 sets\n\n"},
-      {"v218.KCF", "[ v218    .KCF ]     TYPE : KiSS v2.18 based\n"
-                   "     4bit - 16color (  16/4096 )       8 sets"
-                   "\n    Abnormal file size ( real:260  ideal:256 )\n\n"},
-      {"bighl.kcf", "[ bighl   .kcf ]     TYPE : UNKNOWN KiSS DATA\n"
-                    "     4bit - 16color (  16/4096 )      2058 sets\n    Abnormal data value.\n\n"},
+      {"v224.kcf",
+       "[ v224    .kcf ]     TYPE : KiSS v2.24 based\n"
+       "     4bit - 16color (  16/4096 )      10 sets\n\n"},
+      {"v218.KCF",
+       "[ v218    .KCF ]     TYPE : KiSS v2.18 based\n"
+       "     4bit - 16color (  16/4096 )       8 sets"
+       "\n    Abnormal file size ( real:260  ideal:256 )\n\n"},
+      {"bighl.kcf",
+       "[ bighl   .kcf ]     TYPE : UNKNOWN KiSS DATA\n"
+       "     4bit - 16color (  16/4096 )      2058 sets\n    Abnormal data value.\n\n"},
       {"true.kcf", "[ true    .kcf ]     " + gs + "     8bit -256color ( 256/16M  )      10 sets\n\n"},
       {"short.kcf", "[ short   .kcf ]     " + gs +
                         "     4bit -  0color (   0/4096 )       0 sets\n    Abnormal data value."
@@ -240,8 +242,9 @@ TEST(TeshCliTest, PatternWithDirectoryInOtherCaseOpensMatchesThere) {
   WriteFile(dir / "a.cel", Bytes{});  // same name outside: must not be read
   const std::string path = dir / "pics";
   const std::map<std::string, std::string> reports = {
-      {"a.cel", "[ a       .cel ]     TYPE : KiSS/GS based\n"
-                "  4 bit/pix.   cell size(  3,  2 )    ofst(  0,  0 )\n\n"},
+      {"a.cel",
+       "[ a       .cel ]     TYPE : KiSS/GS based\n"
+       "  4 bit/pix.   cell size(  3,  2 )    ofst(  0,  0 )\n\n"},
       {"B.CEL", "[ B       .CEL ]     TYPE : KiSS v2.24 based\n  4 bit/pix.   cell size(  3,  2 )\n\n"},
   };
   for (const char* pattern : {"pics/*.cel", "PICS\\*.Cel", "./Pics/*.CEL"}) {
@@ -279,11 +282,13 @@ TEST(TeshCliTest, LongNamesAreCutInTheHeadingAndOpenedInFull) {
   WriteFile(dir / veryLong, V224CellFile(2, 2));
   WriteFile(dir / "pal.kcfx", HeaderlessPaletteFile(320));  // the cut extension decides
   const std::map<std::string, std::string> reports = {
-      {"averylongname.cel", "[ averylon.cel ]     TYPE : KiSS/GS based\n"
-                            "  4 bit/pix.   cell size(  4,  1 )    ofst(  0,  0 )\n\n"},
+      {"averylongname.cel",
+       "[ averylon.cel ]     TYPE : KiSS/GS based\n"
+       "  4 bit/pix.   cell size(  4,  1 )    ofst(  0,  0 )\n\n"},
       {veryLong, "[ vvvvvvvv.cel ]     TYPE : KiSS v2.24 based\n  4 bit/pix.   cell size(  2,  2 )\n\n"},
-      {"pal.kcfx", "[ pal     .kcf ]     TYPE : KiSS v2.24 based\n"
-                   "     4bit - 16color (  16/4096 )      10 sets\n\n"},
+      {"pal.kcfx",
+       "[ pal     .kcf ]     TYPE : KiSS v2.24 based\n"
+       "     4bit - 16color (  16/4096 )      10 sets\n\n"},
   };
   const RunResult r = RunTesh(dir, {"*.*"});
   EXPECT_EQ(InDirectoryOrder(dir.path(), reports), r.out) << r;
@@ -299,9 +304,10 @@ TEST(TeshCliTest, StoredNameHoldingABackslashIsOpenedAsStored) {
   ASSERT_EQ(0, ::mkdir((dir / "x").c_str(), 0755));
   WriteFile(dir / "x/y.cel", GsCellFile(8, 3, 3));
   const RunResult r = RunTesh(dir, {"*.cel"});
-  EXPECT_EQ("[ x\\y     .cel ]     TYPE : KiSS/GS based\n"
-            "  4 bit/pix.   cell size(  2,  2 )    ofst(  0,  0 )\n\n",
-            r.out)
+  EXPECT_EQ(
+      "[ x\\y     .cel ]     TYPE : KiSS/GS based\n"
+      "  4 bit/pix.   cell size(  2,  2 )    ofst(  0,  0 )\n\n",
+      r.out)
       << r;
   EXPECT_EQ(0, r.exitStatus) << r;
 }
@@ -319,8 +325,9 @@ TEST(TeshCliTest, MatchThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   WriteFile(dir / "ok.cel", GsCellFile(4, 2, 2));
   const std::map<std::string, std::string> reports = {
       {"locked.cel", "[ locked  .cel ]     file open ERROR\n"},
-      {"ok.cel", "[ ok      .cel ]     TYPE : KiSS/GS based\n"
-                 "  4 bit/pix.   cell size(  2,  2 )    ofst(  0,  0 )\n\n"},
+      {"ok.cel",
+       "[ ok      .cel ]     TYPE : KiSS/GS based\n"
+       "  4 bit/pix.   cell size(  2,  2 )    ofst(  0,  0 )\n\n"},
   };
   const RunResult r = RunTesh(dir, {"*.cel"});
   EXPECT_EQ(InDirectoryOrder(dir.path(), reports), r.out) << r;
@@ -359,14 +366,16 @@ TEST_F(TeshCorpusTest, EveryCorpusFileGetsOneReportUnderEitherExtension) {
   const std::string pal8 = (corpus / "g" / "pal8.bmp").string();
   if (std::filesystem::exists(pal8)) {
     RunResult r = RunTesh(dir, {"g_pal8.cel"});
-    EXPECT_EQ("[ g_pal8  .CEL ]     TYPE : KiSS v2.24 based\n  4 bit/pix.   cell size(19778,9254 )"
-              "\n    Cell size over standerd.\n    Abnormal file size ( real:9254  ideal:91512810 )\n\n",
-              r.out)
+    EXPECT_EQ(
+        "[ g_pal8  .CEL ]     TYPE : KiSS v2.24 based\n  4 bit/pix.   cell size(19778,9254 )"
+        "\n    Cell size over standerd.\n    Abnormal file size ( real:9254  ideal:91512810 )\n\n",
+        r.out)
         << r;
     r = RunTesh(dir, {"g_pal8.kcf"});
-    EXPECT_EQ("[ g_pal8  .KCF ]     TYPE : UNKNOWN KiSS DATA\n     4bit - 16color (  16/4096 )      289 sets"
-              "\n    Abnormal data value.\n    Abnormal file size ( real:9254  ideal:9248 )\n\n",
-              r.out)
+    EXPECT_EQ(
+        "[ g_pal8  .KCF ]     TYPE : UNKNOWN KiSS DATA\n     4bit - 16color (  16/4096 )      289 sets"
+        "\n    Abnormal data value.\n    Abnormal file size ( real:9254  ideal:9248 )\n\n",
+        r.out)
         << r;
   }
 }

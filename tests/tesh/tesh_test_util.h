@@ -16,8 +16,7 @@ namespace kiss::tesh_test {
 // Runs the built tesh in `dir`; the run is killed after `timeoutSeconds`.
 // Returns what RunProgram returns.
 inline ::kiss::testing::RunResult RunTesh(const ::kiss::testing::ScopedTempDir& dir,
-                                          const std::vector<std::string>& args,
-                                          int timeoutSeconds = 60) {
+                                          const std::vector<std::string>& args, int timeoutSeconds = 60) {
   ::kiss::testing::RunOptions options;
   options.cwd = dir.path();
   options.timeoutSeconds = timeoutSeconds;

@@ -1,7 +1,7 @@
 // The Windows programs under wine given the names that mean more on Windows:
-// device names, and absolute names with a drive letter, as on DOS: wine's drive Z: is the Unix root, so a scratch directory
-// /tmp/x is Z:\tmp\x there. The names are typed in capitals, so the file
-// system's own lookup finds the directories without regard to case.
+// device names, and absolute names with a drive letter, as on DOS: wine's drive Z: is the Unix root, so a scratch
+// directory /tmp/x is Z:\tmp\x there. The names are typed in capitals, so the file system's own lookup finds the
+// directories without regard to case.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,8 +72,7 @@ TEST_F(DrivePathTest, ZarnAndTeshTakeADriveAndAnAbsolutePath) {
 
 TEST_F(DrivePathTest, QuimTakesTypedNamesWithADrive) {
   const std::string drivePath = OnDriveZ(dir_.path()) + "\\";
-  const RunResult r =
-      RunElsewhere(QUIM_PATH, {}, drivePath + "pal\n" + drivePath + "doll\n\n");
+  const RunResult r = RunElsewhere(QUIM_PATH, {}, drivePath + "pal\n" + drivePath + "doll\n\n");
   using namespace quim_test;
   EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report(drivePath + "DOLL.BMP") +
                        ModeLine(16, kMode12) + SourcePrompt(1) + Summary(drivePath + "PAL.KCF", 1))

@@ -98,8 +98,7 @@ TEST(ZarnCliTest, CellAndRowStoreGoBesideTheSourceInItsDirectory) {
     const char* arg;
     const char* cell;  // created with the name as built: only existing entries match by case
   };
-  const Case cases[] = {
-      {"PICS\\DOLL", "DOLL.CEL"}, {"pics/doll", "doll.CEL"}, {"Pics\\Doll.bmp", "Doll.CEL"}};
+  const Case cases[] = {{"PICS\\DOLL", "DOLL.CEL"}, {"pics/doll", "doll.CEL"}, {"Pics\\Doll.bmp", "Doll.CEL"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     ScopedTempDir dir;
@@ -141,8 +140,7 @@ TEST(ZarnCliTest, InfoAndFixCornerReports) {
       "\n\n--- BMP file information ---\n filename = PIC.BMP\n"
       "   Width       = 6\n   Height      = 4\n   Pixel size  = 8 bit ( 256 colors )\n"
       "   Windows 3.0 RGB type Bitmap data.\n\n";
-  const std::string cellReport =
-      "--- CEL file information ---\n   ( 2, 1 )-( 4, 2 )\n     SIZE ( 3, 2 ) : 38\n";
+  const std::string cellReport = "--- CEL file information ---\n   ( 2, 1 )-( 4, 2 )\n     SIZE ( 3, 2 ) : 38\n";
   struct Case {
     Names args;
     std::string out;
@@ -163,8 +161,7 @@ TEST(ZarnCliTest, InfoAndFixCornerReports) {
     const auto r = RunZarn(dir, c.args);
     EXPECT_EQ(r.out, c.out) << r;
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(ReadFile(dir / "pic.CEL"),
-              Concat(GsCellHeader(8, 3, 2, c.offsetX, c.offsetY), {9, 0, 0, 0, 0, 8}));
+    EXPECT_EQ(ReadFile(dir / "pic.CEL"), Concat(GsCellHeader(8, 3, 2, c.offsetX, c.offsetY), {9, 0, 0, 0, 0, 8}));
   }
 }
 
@@ -199,14 +196,8 @@ TEST(ZarnCliTest, RefusedPicturesLeaveAnEmptyRowStore) {
        "   Width       = 2\n   Height      = 2\n   Pixel size  = 24 bit ( True colors )\n"
        "   Windows 3.0 RGB type Bitmap data.\n\nNot supported type error\n" +
            std::string(kAbort)},
-      {"compressed",
-       BuildBmp(compressed),
-       {"pic"},
-       std::string("Not supported type error\n") + kAbort},
-      {"width 65535",
-       BuildBmp(wide),
-       {"pic"},
-       std::string(" The width of source file is too big.\n") + kAbort},
+      {"compressed", BuildBmp(compressed), {"pic"}, std::string("Not supported type error\n") + kAbort},
+      {"width 65535", BuildBmp(wide), {"pic"}, std::string(" The width of source file is too big.\n") + kAbort},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,8 +224,7 @@ TEST(ZarnCliTest, PicturesWithTheLongerWindowsHeaders) {
               "   Width       = 4\n   Height      = 2\n   Pixel size  = 4 bit ( 16 colors )\n"
               "   Windows 3.0 RGB type Bitmap data.\n\n" +
                   Heading(kGs4, 0, false) +
-                  "--- CEL file information ---\n   ( 1, 0 )-( 2, 1 )\n     SIZE ( 2, 2 ) : 36\n" +
-                  kComplete)
+                  "--- CEL file information ---\n   ( 1, 0 )-( 2, 1 )\n     SIZE ( 2, 2 ) : 36\n" + kComplete)
         << r;
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(ReadFile(dir / "pic.CEL"), kSmallDollCell);
@@ -259,8 +249,8 @@ TEST(ZarnCliTest, BackgroundIndexIsTestedAgainstTheColourCount) {
   const std::string outOfRange = " Background color out of range error.\n";
   const Case cases[] = {
       {4, "/C16",
-       "\n --- pre scaning bitmap.\n Distination.CEL file is KiSS/GS : 4bit/pix. 16 color type.\n" +
-           outOfRange + kAbort},
+       "\n --- pre scaning bitmap.\n Distination.CEL file is KiSS/GS : 4bit/pix. 16 color type.\n" + outOfRange +
+           kAbort},
       {8, "/C-1",
        "\n --- pre scaning bitmap.\n Distination.CEL file is KiSS/GS : 8bit/pix. 256 color "
        "type.\n" +
@@ -271,8 +261,7 @@ TEST(ZarnCliTest, BackgroundIndexIsTestedAgainstTheColourCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bits << " bits " << c.option);
     ScopedTempDir dir;
-    WriteFile(dir / "pic.bmp",
-              BuildBmp(c.bits == 4 ? MakeBmp4(3, 2, pixels) : MakeBmp8(3, 2, pixels)));
+    WriteFile(dir / "pic.bmp", BuildBmp(c.bits == 4 ? MakeBmp4(3, 2, pixels) : MakeBmp8(3, 2, pixels)));
     const auto r = RunZarn(dir, {c.option, "pic"});
     if (c.out.find(outOfRange) != std::string::npos) {
       ExpectAbortWithEmptyRowStore(dir, r, c.out);
@@ -343,18 +332,15 @@ TEST(ZarnCliTest, SourceWidthLimit) {
       std::vector<std::uint8_t> pixels = FilledPixels(width, 2, 0);
       SetPixel(pixels, width, 4095, 0, 3);
       ScopedTempDir dir;
-      WriteFile(dir / "pic.bmp",
-                BuildBmp(bits == 4 ? MakeBmp4(width, 2, pixels) : MakeBmp8(width, 2, pixels)));
+      WriteFile(dir / "pic.bmp", BuildBmp(bits == 4 ? MakeBmp4(width, 2, pixels) : MakeBmp8(width, 2, pixels)));
       const auto r = RunZarn(dir, {"/F", "pic"});
       if (width == 4097) {
-        ExpectAbortWithEmptyRowStore(
-            dir, r, std::string(" The width of source file is too big.\n") + kAbort);
+        ExpectAbortWithEmptyRowStore(dir, r, std::string(" The width of source file is too big.\n") + kAbort);
         continue;
       }
       EXPECT_EQ(r.out, Heading(bits == 4 ? kGs4 : kGs8, 0) + kComplete) << r;
-      EXPECT_EQ(
-          ReadFile(dir / "pic.CEL"),
-          Concat(GsCellHeader(bits, 1, 1, 4095, 0), {static_cast<std::uint8_t>(bits == 4 ? 0x30 : 3)}));
+      EXPECT_EQ(ReadFile(dir / "pic.CEL"),
+                Concat(GsCellHeader(bits, 1, 1, 4095, 0), {static_cast<std::uint8_t>(bits == 4 ? 0x30 : 3)}));
     }
   }
 }
@@ -386,10 +372,7 @@ TEST(ZarnCliTest, EmptyBoxStopsTheRun) {
        {"pic"},
        Heading(kGs8, 0) + kWarning + " Top-down bitmap is not supported.\n" + kAbort},
       // No pixel data at all: the corner reads as 255 (high nibble 15).
-      {"width 0",
-       MakeBmp8(0, 3, {}),
-       {"pic"},
-       Heading(kGs8, 0) + kWarning + " The source bitmap is empty.\n" + kAbort},
+      {"width 0", MakeBmp8(0, 3, {}), {"pic"}, Heading(kGs8, 0) + kWarning + " The source bitmap is empty.\n" + kAbort},
       {"height 0",
        MakeBmp4(4, 0, {}),
        {"/F", "/2", "pic"},

@@ -44,16 +44,14 @@ TEST_P(ZarnCorpusTest, EndsAsItsHeaderSays) {
     EXPECT_EQ(r.exitStatus, 0);
     ASSERT_EQ(ListDir(dir.path()), (Names{"pic.CEL", "pic.bmp"}));
     const int rowBytes = picture.bitCount == 4 ? (picture.width + 1) / 2 : picture.width;
-    EXPECT_EQ(ReadFile(dir / "pic.CEL").size(),
-              static_cast<std::size_t>(32 + rowBytes * picture.height));
+    EXPECT_EQ(ReadFile(dir / "pic.CEL").size(), static_cast<std::size_t>(32 + rowBytes * picture.height));
   } else {
     EXPECT_EQ(r.exitStatus, 255);
     EXPECT_EQ(ListDir(dir.path()), (Names{"pic.TMP", "pic.bmp"}));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, ZarnCorpusTest,
-                         ::testing::ValuesIn(::kiss::testing::CorpusPictures()),
+INSTANTIATE_TEST_SUITE_P(Corpus, ZarnCorpusTest, ::testing::ValuesIn(::kiss::testing::CorpusPictures()),
                          ::kiss::testing::CorpusTestName);
 
 }  // namespace

@@ -17,8 +17,7 @@ namespace kiss::zarn_test {
 // Returns what RunProgram returns.
 inline ::kiss::testing::RunResult RunZarn(const ::kiss::testing::ScopedTempDir& dir,
                                           const std::vector<std::string>& args,
-                                          ::kiss::testing::RunOptions options = {},
-                                          int timeoutSeconds = 60) {
+                                          ::kiss::testing::RunOptions options = {}, int timeoutSeconds = 60) {
   options.cwd = dir.path();
   options.timeoutSeconds = timeoutSeconds;
   return ::kiss::testing::RunProgram(ZARN_PATH, args, options);
@@ -27,9 +26,8 @@ inline ::kiss::testing::RunResult RunZarn(const ::kiss::testing::ScopedTempDir& 
 // The lines a run prints up to the background line. `label` is the cell
 // form as the destination line names it; `preScan` is false under /I.
 inline std::string Heading(const std::string& label, int background = 0, bool preScan = true) {
-  return std::string(preScan ? "\n --- pre scaning bitmap.\n" : "") +
-         " Distination.CEL file is KiSS" + label + " color type.\n" + " Bakcground color is " +
-         std::to_string(background) + "\n";
+  return std::string(preScan ? "\n --- pre scaning bitmap.\n" : "") + " Distination.CEL file is KiSS" + label +
+         " color type.\n" + " Bakcground color is " + std::to_string(background) + "\n";
 }
 
 inline constexpr char kGs4[] = "/GS : 4bit/pix. 16";
