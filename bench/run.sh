@@ -214,7 +214,7 @@ for depth in 8 4; do
 done
 
 echo
-echo "The peers on the same pictures, in the same runs: a Pillow + numpy script that finds the box and writes the crop as a BMP, and ImageMagick's \`convert PIC.BMP -trim +repage OUT.BMP\` (which uses every core: its CPU time is that of all its threads)."
+echo "The peers on the same pictures, in the same runs: a Pillow + numpy script that finds the box and writes the crop as a BMP, and ImageMagick's \`convert PIC.BMP -trim +repage OUT.BMP\` (which runs on several threads: its CPU time is that of all of them)."
 echo
 echo "| depth | picture | ZARN ms | ZARN peak RSS KiB | Pillow ms | Pillow peak RSS KiB | Pillow/ZARN | convert ms | convert CPU ms | convert peak RSS KiB | convert/ZARN |"
 echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
