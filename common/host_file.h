@@ -155,7 +155,7 @@ class File {
 
   // The block in which the file is read and written: large enough that a
   // picture costs few system calls, small enough that memory stays flat.
-  static constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+  static constexpr std::size_t kBlockBytes = std::size_t{128} << 10;
 
   int fd_ = -1;
   bool readable_ = false;
@@ -166,7 +166,12 @@ class File {
   bool inMemory_ = false;
   std::vector<std::uint8_t> memory_;  // the bytes of an in-memory file
   std::uint64_t position_ = 0;
-  std::unique_ptr<std::uint8_t[]> block_;
+  // The block starts on a page, which reads and writes of whole pages into
+  // it need to go at full speed.
+  struct BlockDeleter {
+    void operator()(std::uint8_t* block) const;
+  };
+  std::unique_ptr<std::uint8_t[], BlockDeleter> block_;
   std::uint64_t blockStart_ = 0;  // the file position of block_[0]
   std::size_t blockLength_ = 0;   // bytes read into the block (none while writing)
   std::size_t pending_ = 0;       // bytes written into the block, not yet to the file

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace kiss {
 namespace {
@@ -53,8 +54,14 @@ bool File::FlushPending() {
   return ok;
 }
 
+namespace {
+constexpr std::align_val_t kBlockAlignment{4096};
+}  // namespace
+
+void File::BlockDeleter::operator()(std::uint8_t* block) const { ::operator delete[](block, kBlockAlignment); }
+
 bool File::EnsureBlock() {
-  if (!block_) block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
+  if (!block_) block_.reset(static_cast<std::uint8_t*>(::operator new[](kBlockBytes, kBlockAlignment)));
   return true;
 }
 
