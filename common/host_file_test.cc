@@ -366,7 +366,8 @@ std::optional<long> ReadCalls() {
 
 TEST(FileTest, ReadsEachBlockWithOneCall) {
   ScopedTempDir dir;
-  std::vector<std::uint8_t> bytes(150'000);
+  // A picture that spans three blocks of 128 KiB.
+  std::vector<std::uint8_t> bytes(320'000);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
   kiss::testing::WriteFile(dir / "small.cel", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 40));
   kiss::testing::WriteFile(dir / "pic.bmp", bytes);
