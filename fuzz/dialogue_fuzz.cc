@@ -6,11 +6,11 @@
 // "/C" with byte 1 as the value, bit 5 a palette of an earlier run as P.KCF;
 // bits 6-7 what the inspector is given afterwards (see there).
 // The rest is standard input, typed line by line; '/', '\', ':' and every
-// '.' that follows a '.' are taken out of it, so every name it types stays
-// in the scratch directory, where the run takes place. That directory holds
-// the pictures A.BMP (16 colours), B.BMP (256 colours, OS/2 form), C.BMP (16
-// colours, OS/2 form), D.BMP (24 bits, refused), E.BMP (cut short in its
-// header) and the cell K.CEL.
+// '.' that follows a '.' (carriage returns between them aside) are taken out
+// of it, so every name it types stays in the scratch directory, where the
+// run takes place. That directory holds the pictures A.BMP (16 colours),
+// B.BMP (256 colours, OS/2 form), C.BMP (16 colours, OS/2 form), D.BMP (24
+// bits, refused), E.BMP (cut short in its header) and the cell K.CEL.
 //
 // The run must end with status 0, having printed its summary naming the one
 // palette it wrote; or with status 255 after the usage text, every file as
@@ -178,13 +178,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((control >> 2) & 3) args.push_back(kTests[(control >> 2) & 3]);
   if (control & 16) args.push_back("/C" + std::to_string(value));
   if (control & 32) kiss::fuzz::WriteWholeFile(dir + "/P.KCF", Palette());
+  // A line loses its carriage returns when it is read, so a '.' counts as
+  // following a '.' across them.
   std::string text;
+  char previous = '\0';
   for (std::size_t i = 2; i < size; ++i) {
     const char c = static_cast<char>(data[i]);
-    if (c == '/' || c == '\\' || c == ':' || (c == '.' && !text.empty() && text.back() == '.')) {
-      continue;
-    }
+    if (c == '/' || c == '\\' || c == ':' || (c == '.' && previous == '.')) continue;
     text += c;
+    if (c != '\r') previous = c;
   }
 
   const auto before = Files(dir);
