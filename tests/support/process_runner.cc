@@ -238,6 +238,14 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::vector<std::string> launched = {program};
   launched.insert(launched.end(), args.begin(), args.end());
   RunResult result = RunOnce(kLauncher, launched, options);
+  // Under heavy load a wine start now and then ends with status 1 and no
+  // output before the program runs. None of the programs ends that way (the
+  // converters and tesh end with 0 or 255, celtopng says why it ends with 1),
+  // so such a start is tried again, twice at most, and told on stderr.
+  for (int retry = 0; retry < 2 && result.exitStatus == 1 && result.out.empty() && result.err.empty(); ++retry) {
+    std::fprintf(stderr, "wine start of %s ended with status 1 and no output; starting it again\n", program.c_str());
+    result = RunOnce(kLauncher, launched, options);
+  }
   if (!options.binaryStdout) result.out = FromTextMode(result.out);
   result.err = FromTextMode(result.err);
   return result;
