@@ -82,21 +82,21 @@ std::vector<std::uint8_t> PaletteRgb(int bitCount) {
 }
 
 bool WritePicture(const std::string& path, const Picture& picture) {
-  kiss::testing::BmpSpec spec = picture.bitCount == 8 ? kiss::testing::MakeBmp8(picture.width, picture.height, {})
-                                                      : kiss::testing::MakeBmp4(picture.width, picture.height, {});
+  kiss::testing::BmpPicture layout = picture.bitCount == 8 ? kiss::testing::MakeBmp8(picture.width, picture.height, {})
+                                                           : kiss::testing::MakeBmp4(picture.width, picture.height, {});
   const std::vector<std::uint8_t> rgb = PaletteRgb(picture.bitCount);
-  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) spec.palette.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) layout.palette.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
 
   FilePtr file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
-  const std::vector<std::uint8_t> head = kiss::testing::BuildBmpHeaders(spec);
+  const std::vector<std::uint8_t> head = kiss::testing::BuildBmpHeaders(layout);
   if (std::fwrite(head.data(), 1, head.size(), file.get()) != head.size()) return false;
 
   // One row in memory at a time, so that pictures of any size can be made.
   // Rows outside the box are all background and packed once.
   const Box box = BoxFor(picture);
   const std::vector<std::uint8_t> backgroundPixels(static_cast<std::size_t>(picture.width), picture.background);
-  const std::vector<std::uint8_t> backgroundRow = kiss::testing::PackBmpRow(spec, backgroundPixels);
+  const std::vector<std::uint8_t> backgroundRow = kiss::testing::PackBmpRow(layout, backgroundPixels);
   std::vector<std::uint8_t> pixels(backgroundPixels);
   // Rows bottom-up: the first stored row is the bottom row of the picture.
   for (int y = picture.height - 1; y >= 0; --y) {
@@ -106,7 +106,7 @@ bool WritePicture(const std::string& path, const Picture& picture) {
       for (int x = box.left; x < box.left + box.width; ++x) {
         pixels[static_cast<std::size_t>(x)] = PixelAt(picture, box, x, y);
       }
-      boxRow = kiss::testing::PackBmpRow(spec, pixels);
+      boxRow = kiss::testing::PackBmpRow(layout, pixels);
       out = &boxRow;
     }
     if (std::fwrite(out->data(), 1, out->size(), file.get()) != out->size()) return false;

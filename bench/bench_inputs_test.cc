@@ -34,8 +34,8 @@ TEST(WritePictureTest, MatchesTheTestBuilder) {
     picture.background = static_cast<std::uint8_t>(c.background);
     const Box box = BoxFor(picture);
 
-    kiss::testing::BmpSpec expected = c.bitCount == 8 ? kiss::testing::MakeBmp8(c.width, c.height, {})
-                                                      : kiss::testing::MakeBmp4(c.width, c.height, {});
+    kiss::testing::BmpPicture expected = c.bitCount == 8 ? kiss::testing::MakeBmp8(c.width, c.height, {})
+                                                         : kiss::testing::MakeBmp4(c.width, c.height, {});
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) expected.pixels.push_back(PixelAt(picture, box, x, y));
     }

@@ -11,7 +11,7 @@
 namespace kiss::cellconv {
 namespace {
 
-using ::kiss::testing::BmpSpec;
+using ::kiss::testing::BmpPicture;
 using ::kiss::testing::BuildBmp;
 using ::kiss::testing::FilledPixels;
 using ::kiss::testing::MakeBmp4;
@@ -28,7 +28,8 @@ struct ScanResult {
 // Scans the built picture as the run does: headers, seek to the pixel data,
 // scan. A marker byte after the file shows where the scan stopped reading
 // (a truncated picture keeps its cut: no marker is appended).
-ScanResult Scan(const BmpSpec& picture, std::int16_t background, bool fixCorner = false, std::int16_t outputMode = 4) {
+ScanResult Scan(const BmpPicture& picture, std::int16_t background, bool fixCorner = false,
+                std::int16_t outputMode = 4) {
   std::vector<std::uint8_t> bytes = BuildBmp(picture);
   if (!picture.truncateTo) bytes.push_back(kMarker);
   auto file = File::FromMemory(bytes);
@@ -64,7 +65,7 @@ TEST(CropScanTest, SinglePixelAnywhereGivesA1x1Box) {
     SCOPED_TRACE(::testing::Message() << c.bits << "-bit pixel at " << c.x << "," << c.y);
     std::vector<std::uint8_t> pixels = FilledPixels(20, 10, 3);
     SetPixel(pixels, 20, c.x, c.y, 7);
-    const BmpSpec picture = c.bits == 8 ? MakeBmp8(20, 10, pixels) : MakeBmp4(20, 10, pixels);
+    const BmpPicture picture = c.bits == 8 ? MakeBmp8(20, 10, pixels) : MakeBmp4(20, 10, pixels);
     const ScanResult plain = Scan(picture, 3);
     ExpectBox(plain.box, c.x, c.y, c.x, c.y, 0, 0);
     EXPECT_EQ(plain.nextByte, kMarker);  // exactly the rows, padding included
@@ -79,7 +80,7 @@ TEST(CropScanTest, PaddingPositionsNeverCount) {
     SCOPED_TRACE(bits);
     std::vector<std::uint8_t> pixels = FilledPixels(5, 3, 0);
     SetPixel(pixels, 5, 1, 1, 2);
-    BmpSpec picture = bits == 8 ? MakeBmp8(5, 3, pixels) : MakeBmp4(5, 3, pixels);
+    BmpPicture picture = bits == 8 ? MakeBmp8(5, 3, pixels) : MakeBmp4(5, 3, pixels);
     picture.paddingByte = 0xFF;
     const ScanResult result = Scan(picture, 0);
     ExpectBox(result.box, 1, 1, 1, 1, 0, 0);
@@ -90,7 +91,7 @@ TEST(CropScanTest, PaddingPositionsNeverCount) {
 TEST(CropScanTest, OddWidthFourBitLastColumnCounts) {
   std::vector<std::uint8_t> pixels = FilledPixels(7, 2, 0);
   SetPixel(pixels, 7, 6, 0, 9);  // high nibble of the row's fourth byte
-  BmpSpec picture = MakeBmp4(7, 2, pixels);
+  BmpPicture picture = MakeBmp4(7, 2, pixels);
   picture.paddingByte = 0xEE;
   ExpectBox(Scan(picture, 0).box, 6, 0, 6, 0, 0, 0);
 }
@@ -100,7 +101,7 @@ TEST(CropScanTest, FixCornerModesOnColumns5To9Rows7To12) {
   for (int y = 7; y <= 12; ++y) {
     for (int x = 5; x <= 9; ++x) SetPixel(pixels, 16, x, y, 1);
   }
-  const BmpSpec picture = MakeBmp4(16, 16, pixels);
+  const BmpPicture picture = MakeBmp4(16, 16, pixels);
   ExpectBox(Scan(picture, 0, true, 2).box, 0, 0, 9, 12, 0, 0);
   ExpectBox(Scan(picture, 0, true, 4).box, 5, 7, 9, 12, 5, 7);
   ExpectBox(Scan(picture, 0, false, 2).box, 5, 7, 9, 12, 0, 0);
@@ -112,7 +113,7 @@ TEST(CropScanTest, MissingPixelDataReadsAsTheHighestIndex) {
   // (rows 1 and 0) lie beyond the end of the file.
   for (const int bits : {8, 4}) {
     SCOPED_TRACE(bits);
-    BmpSpec picture = bits == 8 ? MakeBmp8(4, 4, FilledPixels(4, 4, 0)) : MakeBmp4(4, 4, FilledPixels(4, 4, 0));
+    BmpPicture picture = bits == 8 ? MakeBmp8(4, 4, FilledPixels(4, 4, 0)) : MakeBmp4(4, 4, FilledPixels(4, 4, 0));
     const std::size_t full = BuildBmp(picture).size();
     picture.truncateTo = full - 2 * 4;  // both depths store 4 bytes a row here
     ExpectBox(Scan(picture, 0).box, 0, 0, 3, 1, 0, 0);
@@ -123,7 +124,7 @@ TEST(CropScanTest, MissingPixelDataReadsAsTheHighestIndex) {
 }
 
 TEST(CropScanTest, NoDifferingPixelKeepsTheStartValues) {
-  const BmpSpec picture = MakeBmp4(6, 3, FilledPixels(6, 3, 4));
+  const BmpPicture picture = MakeBmp4(6, 3, FilledPixels(6, 3, 4));
   const CropBox box = Scan(picture, 4).box;
   EXPECT_EQ(box.left, 32767);
   EXPECT_EQ(box.top, 32767);
@@ -136,7 +137,7 @@ TEST(CropScanTest, NoDifferingPixelKeepsTheStartValues) {
   ExpectBox(Scan(picture, 4, true, 2).box, 0, 0, 0, 0, 0, 0);
 
   // No rows at all: nothing is read.
-  BmpSpec topDown = MakeBmp8(3, -2, FilledPixels(3, 2, 1));
+  BmpPicture topDown = MakeBmp8(3, -2, FilledPixels(3, 2, 1));
   const ScanResult rows = Scan(topDown, 0);
   EXPECT_FALSE(HasPixels(rows.box));
   EXPECT_EQ(rows.nextByte, 1);  // still at the first pixel byte

@@ -32,7 +32,7 @@
 
 namespace {
 
-using kiss::testing::BmpSpec;
+using kiss::testing::BmpPicture;
 using kiss::testing::Rgb;
 
 constexpr int kDollWidth = 80;
@@ -269,7 +269,7 @@ Canvas DrawRibbon() {
   return c;
 }
 
-bool WritePicture(const std::string& directory, const std::string& name, const BmpSpec& bmp) {
+bool WritePicture(const std::string& directory, const std::string& name, const BmpPicture& bmp) {
   const std::string path = directory + "/" + name;
   const std::vector<std::uint8_t> bytes = kiss::testing::BuildBmp(bmp);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -283,8 +283,8 @@ bool WritePicture(const std::string& directory, const std::string& name, const B
   return true;
 }
 
-BmpSpec DollPicture(const Canvas& canvas) {
-  BmpSpec bmp = kiss::testing::MakeBmp4(kDollWidth, kDollHeight, canvas.pixels());
+BmpPicture DollPicture(const Canvas& canvas) {
+  BmpPicture bmp = kiss::testing::MakeBmp4(kDollWidth, kDollHeight, canvas.pixels());
   bmp.palette = kDollPalette;
   return bmp;
 }
@@ -298,10 +298,10 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
 
-  BmpSpec hat = DollPicture(DrawHat());
-  hat.header = BmpSpec::Header::kOs2_12;
+  BmpPicture hat = DollPicture(DrawHat());
+  hat.header = BmpPicture::Header::kOs2_12;
 
-  BmpSpec ribbon = kiss::testing::MakeBmp8(kRibbonWidth, kRibbonHeight, DrawRibbon().pixels());
+  BmpPicture ribbon = kiss::testing::MakeBmp8(kRibbonWidth, kRibbonHeight, DrawRibbon().pixels());
   ribbon.palette = RibbonPalette();
 
   bool ok = WritePicture(dir, "body.bmp", DollPicture(DrawBody()));

@@ -12,7 +12,7 @@
 namespace kiss {
 namespace {
 
-using kiss::testing::BmpSpec;
+using kiss::testing::BmpPicture;
 using kiss::testing::BuildBmp;
 
 struct ReadOutcome {
@@ -52,7 +52,7 @@ TEST(ReadBitmapHeadersTest, ShortOrForeignFilesFail) {
   std::vector<std::uint8_t> windowsShort = fourteen;
   windowsShort.insert(windowsShort.end(), {40, 0, 0, 0});
   windowsShort.resize(windowsShort.size() + 35);
-  BmpSpec v5 = kiss::testing::MakeBmp4(2, 1, {});
+  BmpPicture v5 = kiss::testing::MakeBmp4(2, 1, {});
   v5.headerSizeField = 124;
   v5.truncateTo = 14 + 124 - 1;
   const Case cases[] = {
@@ -80,22 +80,22 @@ TEST(ReadBitmapHeadersTest, ShortOrForeignFilesFail) {
 TEST(DecodeBitmapHeadersTest, EveryCutOfAValidFile) {
   struct Form {
     const char* what;
-    BmpSpec::Header header;
+    BmpPicture::Header header;
     std::uint32_t headerSize;
   };
   const Form forms[] = {
-      {"OS/2", BmpSpec::Header::kOs2_12, 12},
-      {"Windows 40", BmpSpec::Header::kWindows40, 40},
-      {"Windows 52", BmpSpec::Header::kWindows40, 52},
-      {"Windows 56", BmpSpec::Header::kWindows40, 56},
-      {"Windows 108", BmpSpec::Header::kWindows40, 108},
-      {"Windows 124", BmpSpec::Header::kWindows40, 124},
+      {"OS/2", BmpPicture::Header::kOs2_12, 12},
+      {"Windows 40", BmpPicture::Header::kWindows40, 40},
+      {"Windows 52", BmpPicture::Header::kWindows40, 52},
+      {"Windows 56", BmpPicture::Header::kWindows40, 56},
+      {"Windows 108", BmpPicture::Header::kWindows40, 108},
+      {"Windows 124", BmpPicture::Header::kWindows40, 124},
   };
   for (const Form& form : forms) {
-    BmpSpec spec = kiss::testing::MakeBmp4(3, 2, {1, 2, 3, 4, 5, 6});
-    spec.header = form.header;
-    spec.headerSizeField = form.headerSize;
-    const std::vector<std::uint8_t> whole = BuildBmp(spec);
+    BmpPicture layout = kiss::testing::MakeBmp4(3, 2, {1, 2, 3, 4, 5, 6});
+    layout.header = form.header;
+    layout.headerSizeField = form.headerSize;
+    const std::vector<std::uint8_t> whole = BuildBmp(layout);
     const std::size_t headersEnd = 14 + form.headerSize;
     for (std::size_t length = 0; length <= whole.size(); ++length) {
       SCOPED_TRACE(std::string(form.what) + " cut to " + std::to_string(length));
@@ -125,7 +125,7 @@ TEST(BitmapErrorMessageTest, TheConvertersTexts) {
 }
 
 TEST(ReadBitmapHeadersTest, TakesFieldsOfBothHeaderForms) {
-  BmpSpec windows = kiss::testing::MakeBmp8(5, 3, {});
+  BmpPicture windows = kiss::testing::MakeBmp8(5, 3, {});
   const ReadOutcome w = Read(BuildBmp(windows));
   ASSERT_EQ(BitmapError::NONE, w.error);
   EXPECT_EQ("", w.output);
@@ -139,8 +139,8 @@ TEST(ReadBitmapHeadersTest, TakesFieldsOfBothHeaderForms) {
   EXPECT_EQ(54u, w.position);
   EXPECT_EQ(54u, w.info.colorTableOffset);
 
-  BmpSpec os2 = kiss::testing::MakeBmp4(7, 2, {});
-  os2.header = BmpSpec::Header::kOs2_12;
+  BmpPicture os2 = kiss::testing::MakeBmp4(7, 2, {});
+  os2.header = BmpPicture::Header::kOs2_12;
   const ReadOutcome o = Read(BuildBmp(os2));
   ASSERT_EQ(BitmapError::NONE, o.error);
   EXPECT_EQ(7, o.info.bitmapWidth);
@@ -155,7 +155,7 @@ TEST(ReadBitmapHeadersTest, TakesFieldsOfBothHeaderForms) {
 TEST(ReadBitmapHeadersTest, KindsDepthsAndWidths) {
   struct Case {
     const char* what;
-    BmpSpec bmp;
+    BmpPicture bmp;
     HeaderKind kind;
     int width, height, bitCount;
     const char* label;
@@ -163,39 +163,39 @@ TEST(ReadBitmapHeadersTest, KindsDepthsAndWidths) {
   };
   // The longer Windows headers of today's editors read as the 40-byte form;
   // the stream then stands after the whole header, at the colour table.
-  BmpSpec v3masks = kiss::testing::MakeBmp8(4, 4, {});
+  BmpPicture v3masks = kiss::testing::MakeBmp8(4, 4, {});
   v3masks.headerSizeField = 52;
-  BmpSpec v3alpha = kiss::testing::MakeBmp4(4, 4, {});
+  BmpPicture v3alpha = kiss::testing::MakeBmp4(4, 4, {});
   v3alpha.headerSizeField = 56;
-  BmpSpec v4 = kiss::testing::MakeBmp8(4, 4, {});
+  BmpPicture v4 = kiss::testing::MakeBmp8(4, 4, {});
   v4.headerSizeField = 108;
-  BmpSpec v5 = kiss::testing::MakeBmp4(4, 4, {});
+  BmpPicture v5 = kiss::testing::MakeBmp4(4, 4, {});
   v5.headerSizeField = 124;
-  BmpSpec v5rle = kiss::testing::MakeBmp8(4, 4, {});
+  BmpPicture v5rle = kiss::testing::MakeBmp8(4, 4, {});
   v5rle.headerSizeField = 124;
   v5rle.compression = 1;
-  BmpSpec v5true = kiss::testing::MakeBmp8(4, 4, {});
+  BmpPicture v5true = kiss::testing::MakeBmp8(4, 4, {});
   v5true.headerSizeField = 124;
   v5true.bitCount = 24;
-  BmpSpec os2v2 = kiss::testing::MakeBmp8(4, 4, {});
+  BmpPicture os2v2 = kiss::testing::MakeBmp8(4, 4, {});
   os2v2.headerSizeField = 64;
-  BmpSpec sixteen = kiss::testing::MakeBmp8(4, 4, {});
+  BmpPicture sixteen = kiss::testing::MakeBmp8(4, 4, {});
   sixteen.headerSizeField = 16;
-  BmpSpec os2HighBits = kiss::testing::MakeBmp8(4, 4, {});
-  os2HighBits.header = BmpSpec::Header::kOs2_12;
+  BmpPicture os2HighBits = kiss::testing::MakeBmp8(4, 4, {});
+  os2HighBits.header = BmpPicture::Header::kOs2_12;
   os2HighBits.headerSizeField = 0x0001000C;
-  BmpSpec rle = kiss::testing::MakeBmp8(4, 4, {});
+  BmpPicture rle = kiss::testing::MakeBmp8(4, 4, {});
   rle.compression = 1;
-  BmpSpec bitfields = kiss::testing::MakeBmp4(4, 4, {});
+  BmpPicture bitfields = kiss::testing::MakeBmp4(4, 4, {});
   bitfields.compression = 3;
-  BmpSpec wide = kiss::testing::MakeBmp8(65536 + 100, 1, {});
+  BmpPicture wide = kiss::testing::MakeBmp8(65536 + 100, 1, {});
   wide.truncateTo = 2000;
-  BmpSpec topDown = kiss::testing::MakeBmp8(3, -100, {});
-  BmpSpec mono = kiss::testing::MakeBmp8(8, 1, {});
+  BmpPicture topDown = kiss::testing::MakeBmp8(3, -100, {});
+  BmpPicture mono = kiss::testing::MakeBmp8(8, 1, {});
   mono.bitCount = 1;
-  BmpSpec trueColor = kiss::testing::MakeBmp8(8, 1, {});
+  BmpPicture trueColor = kiss::testing::MakeBmp8(8, 1, {});
   trueColor.bitCount = 24;
-  BmpSpec deep = kiss::testing::MakeBmp8(8, 1, {});
+  BmpPicture deep = kiss::testing::MakeBmp8(8, 1, {});
   deep.bitCount = 32;
   const Case cases[] = {
       {"52-byte header", v3masks, HeaderKind::WINDOWS_RGB, 4, 4, 8, "256", 66},

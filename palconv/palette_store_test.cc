@@ -12,7 +12,7 @@
 namespace kiss::palconv {
 namespace {
 
-using kiss::testing::BmpSpec;
+using kiss::testing::BmpPicture;
 using kiss::testing::MakeBmp4;
 using kiss::testing::MakeBmp8;
 
@@ -24,7 +24,7 @@ struct Outcome {
 class ReadSourceSetTest : public ::testing::Test {
  protected:
   // Writes `bmp` as NAME.BMP in the scratch directory and reads it.
-  Outcome Read(const BmpSpec& bmp, std::int16_t setNumber, const std::string& name = "PIC") {
+  Outcome Read(const BmpPicture& bmp, std::int16_t setNumber, const std::string& name = "PIC") {
     const std::string path = dir_ / (name + ".BMP");
     kiss::testing::WriteFile(path, kiss::testing::BuildBmp(bmp));
     ScopedOutputCapture capture;
@@ -74,7 +74,7 @@ TEST_F(ReadSourceSetTest, FirstPictureCompletesTheOutputMode) {
 }
 
 TEST_F(ReadSourceSetTest, WindowsTableIsStoredAsRedGreenBlue) {
-  BmpSpec bmp = MakeBmp4(2, 1, {0, 0});
+  BmpPicture bmp = MakeBmp4(2, 1, {0, 0});
   bmp.palette = {{0x11, 0x22, 0x33}, {0xA0, 0xB0, 0xC0}};  // given as red, green, blue
   ASSERT_EQ(Read(bmp, 0).result, kSetAccepted);
   EXPECT_EQ(Entry(0)[0], 0x11);
@@ -84,8 +84,8 @@ TEST_F(ReadSourceSetTest, WindowsTableIsStoredAsRedGreenBlue) {
 }
 
 TEST_F(ReadSourceSetTest, Os2TableHasThreeByteEntries) {
-  BmpSpec bmp = MakeBmp4(2, 1, {0x0A, 0});
-  bmp.header = BmpSpec::Header::kOs2_12;
+  BmpPicture bmp = MakeBmp4(2, 1, {0x0A, 0});
+  bmp.header = BmpPicture::Header::kOs2_12;
   bmp.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
   state_.testState = TestState::TEST_AND_CREATE;
   const Outcome outcome = Read(bmp, 0);
@@ -109,7 +109,7 @@ TEST_F(ReadSourceSetTest, LaterPictureOfOtherColourCountIsRejected) {
 }
 
 TEST_F(ReadSourceSetTest, UnsupportedFirstPictureFixesNothing) {
-  BmpSpec bmp = MakeBmp8(1, 1, {0});
+  BmpPicture bmp = MakeBmp8(1, 1, {0});
   bmp.bitCount = 24;
   const Outcome outcome = Read(bmp, 0);
   EXPECT_EQ(outcome.result, kSetRejected);
@@ -122,7 +122,7 @@ TEST_F(ReadSourceSetTest, UnsupportedFirstPictureFixesNothing) {
 TEST_F(ReadSourceSetTest, ColoursUsedFieldIsIgnored) {
   // 100 table entries on file, then the pixel bytes: entry 100 is made of
   // the first pixel bytes and entry 101 lies past the end of the file.
-  BmpSpec bmp = MakeBmp8(4, 1, {0x11, 0x22, 0x33, 0x44});
+  BmpPicture bmp = MakeBmp8(4, 1, {0x11, 0x22, 0x33, 0x44});
   bmp.clrUsed = 100;
   bmp.paletteEntries = 100;
   const Outcome outcome = Read(bmp, 0);
@@ -137,7 +137,7 @@ TEST_F(ReadSourceSetTest, ColoursUsedFieldIsIgnored) {
 }
 
 TEST_F(ReadSourceSetTest, TablePastTheEndOfTheFileReads255) {
-  BmpSpec bmp = MakeBmp4(1, 1, {0});
+  BmpPicture bmp = MakeBmp4(1, 1, {0});
   bmp.truncateTo = 54 + 4 * 3 + 2;  // three entries and two bytes of the fourth
   ASSERT_EQ(Read(bmp, 0).result, kSetAccepted);
   const auto first = kiss::testing::DefaultPaletteEntry(3);
@@ -149,16 +149,16 @@ TEST_F(ReadSourceSetTest, TablePastTheEndOfTheFileReads255) {
 TEST_F(ReadSourceSetTest, CornerIndexUnderTestOnly) {
   struct Case {
     const char* what;
-    BmpSpec bmp;
+    BmpPicture bmp;
     int corner;
   };
-  BmpSpec nibble = MakeBmp4(2, 1, {5, 10});       // first pixel byte 0x5A
-  BmpSpec byte = MakeBmp8(2, 2, {1, 2, 200, 4});  // bottom row first: 200
-  BmpSpec beyond8 = MakeBmp8(1, 1, {0});
+  BmpPicture nibble = MakeBmp4(2, 1, {5, 10});       // first pixel byte 0x5A
+  BmpPicture byte = MakeBmp8(2, 2, {1, 2, 200, 4});  // bottom row first: 200
+  BmpPicture beyond8 = MakeBmp8(1, 1, {0});
   beyond8.pixelOffsetField = 5000;
-  BmpSpec beyond4 = MakeBmp4(1, 1, {0});
+  BmpPicture beyond4 = MakeBmp4(1, 1, {0});
   beyond4.pixelOffsetField = 5000;
-  BmpSpec atEnd8 = MakeBmp8(1, 1, {0});
+  BmpPicture atEnd8 = MakeBmp8(1, 1, {0});
   atEnd8.pixelOffsetField = 54 + 1024 + 4;  // exactly the file size
   const Case cases[] = {
       {"16 colours, 0x5A", nibble, 5},

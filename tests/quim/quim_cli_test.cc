@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Names = std::vector<std::string>;
-using kiss::testing::BmpSpec;
+using kiss::testing::BmpPicture;
 using kiss::testing::DefaultPaletteEntry;
 using kiss::testing::ListDir;
 using kiss::testing::MakeBmp4;
@@ -27,7 +27,7 @@ using kiss::testing::ScopedTempDir;
 
 class QuimTest : public ::testing::Test {
  protected:
-  void Picture(const std::string& name, const BmpSpec& bmp) {
+  void Picture(const std::string& name, const BmpPicture& bmp) {
     kiss::testing::WriteFile(dir_ / name, kiss::testing::BuildBmp(bmp));
   }
   RunResult Run(const std::vector<std::string>& args, const std::string& input,
@@ -70,7 +70,7 @@ std::vector<Rgb> DefaultColours(int count) {
 
 TEST_F(QuimTest, FullDialogueWritesBothSetsWithTheBackgroundExchanged) {
   Picture("girl.bmp", MakeBmp4(2, 1, {3, 1}));
-  BmpSpec boy = MakeBmp4(1, 1, {0});
+  BmpPicture boy = MakeBmp4(1, 1, {0});
   for (int i = 0; i < 16; ++i) {
     boy.palette.push_back({static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 16), 0x0F});
   }
@@ -95,7 +95,7 @@ TEST_F(QuimTest, PicturesWithTheLongerWindowsHeaders) {
   }
   for (const std::uint32_t headerSize : {52u, 56u, 108u, 124u}) {
     SCOPED_TRACE(headerSize);
-    BmpSpec picture = MakeBmp4(2, 1, {5, 1});
+    BmpPicture picture = MakeBmp4(2, 1, {5, 1});
     picture.headerSizeField = headerSize;
     picture.palette = colours;
     Picture("pic.bmp", picture);
@@ -287,7 +287,7 @@ TEST_F(QuimTest, TenPicturesEndTheDialogue) {
 
 TEST_F(QuimTest, MissingAndRejectedPicturesKeepThePromptNumber) {
   Picture("p24.bmp", [] {
-    BmpSpec bmp = MakeBmp8(1, 1, {0});
+    BmpPicture bmp = MakeBmp8(1, 1, {0});
     bmp.bitCount = 24;
     return bmp;
   }());

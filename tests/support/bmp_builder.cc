@@ -49,14 +49,14 @@ class Emitter {
   std::vector<std::uint8_t> bytes_;
 };
 
-int DefaultEntryCount(const BmpSpec& bmp) {
+int DefaultEntryCount(const BmpPicture& bmp) {
   if (!bmp.palette.empty()) return static_cast<int>(bmp.palette.size());
   if (bmp.bitCount >= 1 && bmp.bitCount <= 8) return 1 << bmp.bitCount;
   return 0;
 }
 
 // Fills one stored row from the colour indexes of one picture row.
-void PackRow(const BmpSpec& bmp, std::span<const std::uint8_t> rowPixels, std::vector<std::uint8_t>& out) {
+void PackRow(const BmpPicture& bmp, std::span<const std::uint8_t> rowPixels, std::vector<std::uint8_t>& out) {
   std::fill(out.begin(), out.end(), bmp.paddingByte);
   const int bits = bmp.bitCount;
   const bool packed = bits >= 1 && bits <= 8;
@@ -88,7 +88,7 @@ void PackRow(const BmpSpec& bmp, std::span<const std::uint8_t> rowPixels, std::v
 
 // The pixels of picture row `row` (counted from the top) in bmp.pixels; those
 // past its end are left out, so they read as 0.
-std::span<const std::uint8_t> RowPixels(const BmpSpec& bmp, std::uint64_t row) {
+std::span<const std::uint8_t> RowPixels(const BmpPicture& bmp, std::uint64_t row) {
   if (bmp.width <= 0) return {};
   const std::uint64_t width = static_cast<std::uint64_t>(bmp.width);
   const std::uint64_t first = row * width;
@@ -114,8 +114,8 @@ std::size_t BmpRowBytes(int width, int bitCount) {
 namespace {
 
 // Writes the headers and colour table of `bmp` into `out`.
-void EmitHeaders(const BmpSpec& bmp, Emitter& out) {
-  const bool windows = bmp.header == BmpSpec::Header::kWindows40;
+void EmitHeaders(const BmpPicture& bmp, Emitter& out) {
+  const bool windows = bmp.header == BmpPicture::Header::kWindows40;
   const std::uint32_t natural_header = windows ? kWindowsHeaderSize : kOs2HeaderSize;
   const std::uint32_t header_field = bmp.headerSizeField.value_or(natural_header);
   const std::uint64_t header_bytes = std::max(natural_header, header_field);
@@ -166,23 +166,23 @@ void EmitHeaders(const BmpSpec& bmp, Emitter& out) {
   }
 }
 
-std::size_t Limit(const BmpSpec& bmp) { return bmp.truncateTo.value_or(std::numeric_limits<std::size_t>::max()); }
+std::size_t Limit(const BmpPicture& bmp) { return bmp.truncateTo.value_or(std::numeric_limits<std::size_t>::max()); }
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildBmpHeaders(const BmpSpec& bmp) {
+std::vector<std::uint8_t> BuildBmpHeaders(const BmpPicture& bmp) {
   Emitter out(Limit(bmp));
   EmitHeaders(bmp, out);
   return out.Take();
 }
 
-std::vector<std::uint8_t> PackBmpRow(const BmpSpec& bmp, std::span<const std::uint8_t> rowPixels) {
+std::vector<std::uint8_t> PackBmpRow(const BmpPicture& bmp, std::span<const std::uint8_t> rowPixels) {
   std::vector<std::uint8_t> row(BmpRowBytes(bmp.width, bmp.bitCount));
   PackRow(bmp, rowPixels, row);
   return row;
 }
 
-std::vector<std::uint8_t> BuildBmp(const BmpSpec& bmp) {
+std::vector<std::uint8_t> BuildBmp(const BmpPicture& bmp) {
   Emitter out(Limit(bmp));
   EmitHeaders(bmp, out);
   // Positive heights store the bottom row first.
@@ -196,8 +196,8 @@ std::vector<std::uint8_t> BuildBmp(const BmpSpec& bmp) {
   return out.Take();
 }
 
-BmpSpec MakeBmp4(int width, int height, std::vector<std::uint8_t> pixels) {
-  BmpSpec bmp;
+BmpPicture MakeBmp4(int width, int height, std::vector<std::uint8_t> pixels) {
+  BmpPicture bmp;
   bmp.width = width;
   bmp.height = height;
   bmp.bitCount = 4;
@@ -205,8 +205,8 @@ BmpSpec MakeBmp4(int width, int height, std::vector<std::uint8_t> pixels) {
   return bmp;
 }
 
-BmpSpec MakeBmp8(int width, int height, std::vector<std::uint8_t> pixels) {
-  BmpSpec bmp;
+BmpPicture MakeBmp8(int width, int height, std::vector<std::uint8_t> pixels) {
+  BmpPicture bmp;
   bmp.width = width;
   bmp.height = height;
   bmp.bitCount = 8;

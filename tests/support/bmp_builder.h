@@ -24,7 +24,7 @@ namespace kiss::testing {
 // One colour-table entry as {red, green, blue}.
 using Rgb = std::array<std::uint8_t, 3>;
 
-struct BmpSpec {
+struct BmpPicture {
   enum class Header { kWindows40, kOs2_12 };
 
   int width = 1;
@@ -67,18 +67,18 @@ struct BmpSpec {
 };
 
 // Returns the complete file for `bmp`. Never fails.
-std::vector<std::uint8_t> BuildBmp(const BmpSpec& bmp);
+std::vector<std::uint8_t> BuildBmp(const BmpPicture& bmp);
 
 // Returns what comes before the pixel rows of the file for `bmp`: the file
 // header, the info header and the colour table (cut as truncateTo says).
 // `bmp.pixels` is not used. Never fails.
-std::vector<std::uint8_t> BuildBmpHeaders(const BmpSpec& bmp);
+std::vector<std::uint8_t> BuildBmpHeaders(const BmpPicture& bmp);
 
 // Returns one stored pixel row of BmpRowBytes(bmp.width, bmp.bitCount) bytes
 // made from `rowPixels`, the row's colour indexes left to right (missing ones
 // read as 0), packed and padded as BuildBmp does. `bmp.pixels` is not used.
 // Never fails.
-std::vector<std::uint8_t> PackBmpRow(const BmpSpec& bmp, std::span<const std::uint8_t> rowPixels);
+std::vector<std::uint8_t> PackBmpRow(const BmpPicture& bmp, std::span<const std::uint8_t> rowPixels);
 
 // Returns the colour written for colour-table entry `index` when no palette
 // entry was given: {index*7, index*13, index*29} mod 256, distinct for
@@ -90,10 +90,10 @@ Rgb DefaultPaletteEntry(int index);
 std::size_t BmpRowBytes(int width, int bitCount);
 
 // Returns a 4-bit Windows BMP with the 16-entry default palette.
-BmpSpec MakeBmp4(int width, int height, std::vector<std::uint8_t> pixels);
+BmpPicture MakeBmp4(int width, int height, std::vector<std::uint8_t> pixels);
 
 // Returns an 8-bit Windows BMP with the 256-entry default palette.
-BmpSpec MakeBmp8(int width, int height, std::vector<std::uint8_t> pixels);
+BmpPicture MakeBmp8(int width, int height, std::vector<std::uint8_t> pixels);
 
 // Returns width*height pixels (top row first) all set to `value`; empty when
 // either dimension is not positive.

@@ -23,7 +23,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(BmpBuilderTest, Windows4BitFileIsExact) {
-  BmpSpec bmp = MakeBmp4(3, 2, {1, 2, 3, 4, 5, 6});
+  BmpPicture bmp = MakeBmp4(3, 2, {1, 2, 3, 4, 5, 6});
   bmp.paddingByte = 0xAB;
   const Bytes expected = {// File header: size 126, pixels at 118.
                           'B', 'M', 0x7E, 0, 0, 0, 0, 0, 0, 0, 0x76, 0, 0, 0,
@@ -46,8 +46,8 @@ TEST(BmpBuilderTest, Windows4BitFileIsExact) {
 }
 
 TEST(BmpBuilderTest, Os2EightBitFileIsExact) {
-  BmpSpec bmp;
-  bmp.header = BmpSpec::Header::kOs2_12;
+  BmpPicture bmp;
+  bmp.header = BmpPicture::Header::kOs2_12;
   bmp.width = 2;
   bmp.height = 2;
   bmp.bitCount = 8;
@@ -85,7 +85,7 @@ TEST(BmpBuilderTest, PacksEveryPixelWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bitCount);
-    BmpSpec bmp;
+    BmpPicture bmp;
     bmp.bitCount = c.bitCount;
     bmp.width = c.width;
     bmp.pixels = c.pixels;
@@ -98,7 +98,7 @@ TEST(BmpBuilderTest, PacksEveryPixelWidth) {
 }
 
 TEST(BmpBuilderTest, HeaderSizeOverridePadsHeaderAndMovesOffsets) {
-  BmpSpec bmp = MakeBmp8(1, 1, {200});
+  BmpPicture bmp = MakeBmp8(1, 1, {200});
   bmp.headerSizeField = 124;
   bmp.clrUsed = 256;
   const Bytes file = BuildBmp(bmp);
@@ -113,7 +113,7 @@ TEST(BmpBuilderTest, HeaderSizeOverridePadsHeaderAndMovesOffsets) {
 }
 
 TEST(BmpBuilderTest, TruncationKeepsClaimedSizesAndOverridesOnlyTouchFields) {
-  BmpSpec bmp = MakeBmp8(100000, 100000, {});
+  BmpPicture bmp = MakeBmp8(100000, 100000, {});
   bmp.truncateTo = 60;
   bmp.pixelOffsetField = 7;
   bmp.compression = 1;
@@ -134,8 +134,8 @@ TEST(BmpBuilderTest, TruncationKeepsClaimedSizesAndOverridesOnlyTouchFields) {
 // the file BuildBmp makes.
 TEST(BmpBuilderTest, HeadersAndRowsMakeTheWholeFile) {
   for (const bool os2 : {false, true}) {
-    BmpSpec bmp = MakeBmp4(5, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
-    if (os2) bmp.header = BmpSpec::Header::kOs2_12;
+    BmpPicture bmp = MakeBmp4(5, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    if (os2) bmp.header = BmpPicture::Header::kOs2_12;
     bmp.paddingByte = 0xEE;
     Bytes pieces = BuildBmpHeaders(bmp);
     for (int row = 2; row >= 0; --row) {

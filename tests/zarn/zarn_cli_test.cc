@@ -17,7 +17,7 @@
 namespace kiss::zarn_test {
 namespace {
 
-using ::kiss::testing::BmpSpec;
+using ::kiss::testing::BmpPicture;
 using ::kiss::testing::BuildBmp;
 using ::kiss::testing::Concat;
 using ::kiss::testing::FilledPixels;
@@ -38,7 +38,7 @@ Names Sorted(Names names) {
 }
 
 // A 4 x 2 picture whose box is columns 1 to 2: cell rows (1, 2) and (3, 0).
-BmpSpec SmallDoll() { return MakeBmp4(4, 2, {0, 1, 2, 0, 0, 3, 0, 0}); }
+BmpPicture SmallDoll() { return MakeBmp4(4, 2, {0, 1, 2, 0, 0, 3, 0, 0}); }
 const Bytes kSmallDollCell = Concat(GsCellHeader(4, 2, 2), {0x12, 0x30});
 
 // Expects a failed run that left the source and an empty row store.
@@ -166,13 +166,13 @@ TEST(ZarnCliTest, InfoAndFixCornerReports) {
 }
 
 TEST(ZarnCliTest, RefusedPicturesLeaveAnEmptyRowStore) {
-  BmpSpec trueColour;
+  BmpPicture trueColour;
   trueColour.width = 2;
   trueColour.height = 2;
   trueColour.bitCount = 24;
-  BmpSpec compressed = MakeBmp8(2, 2, {});
+  BmpPicture compressed = MakeBmp8(2, 2, {});
   compressed.compression = 1;
-  BmpSpec wide = MakeBmp8(65535, 1, {});
+  BmpPicture wide = MakeBmp8(65535, 1, {});
   wide.truncateTo = 2000;
   struct Case {
     const char* name;
@@ -214,7 +214,7 @@ TEST(ZarnCliTest, RefusedPicturesLeaveAnEmptyRowStore) {
 TEST(ZarnCliTest, PicturesWithTheLongerWindowsHeaders) {
   for (const std::uint32_t headerSize : {52u, 56u, 108u, 124u}) {
     SCOPED_TRACE(headerSize);
-    BmpSpec picture = SmallDoll();
+    BmpPicture picture = SmallDoll();
     picture.headerSizeField = headerSize;
     ScopedTempDir dir;
     WriteFile(dir / "pic.bmp", BuildBmp(picture));
@@ -281,7 +281,7 @@ TEST(ZarnCliTest, BackgroundIndexIsTestedAgainstTheColourCount) {
 // A picture whose box spans exactly `boxWidth` x `boxHeight` from the
 // top-left corner, with a background bottom-left pixel (the picture is one
 // column and row larger where needed so that corner stays background).
-BmpSpec BoxPicture(int bits, int boxWidth, int boxHeight) {
+BmpPicture BoxPicture(int bits, int boxWidth, int boxHeight) {
   const int width = boxWidth + 1;
   const int height = boxHeight;
   std::vector<std::uint8_t> pixels = FilledPixels(width, height, 0);
@@ -362,7 +362,7 @@ TEST(ZarnCliTest, CornerWarningLooksAtTheBottomLeftPixel) {
 TEST(ZarnCliTest, EmptyBoxStopsTheRun) {
   struct Case {
     const char* name;
-    BmpSpec picture;
+    BmpPicture picture;
     Names args;
     std::string out;
   };
