@@ -109,6 +109,13 @@ class File {
   std::size_t Read(void* buffer, std::size_t count);
   // Returns the next byte (0 to 255), or kEndOfFile at the end or on error.
   int ReadByte();
+  // The next `count` bytes (1 to kInPlaceBytes) where the stream holds
+  // them, in its block or its memory, with no copy: moves past them and
+  // returns where they are, valid until the next operation on the stream.
+  // Returns null, and moves nothing, when fewer than `count` bytes are left
+  // (the end of the file or a read error); Read then gets what there is.
+  const std::uint8_t* ReadInPlace(std::size_t count);
+  static constexpr std::size_t kInPlaceBytes = std::size_t{64} << 10;
 
   // Write `count` bytes or one byte; return false when the stream refused
   // any of them.
@@ -116,7 +123,7 @@ class File {
   bool WriteByte(std::uint8_t byte);
 
   // Moves to an absolute position. Returns false on failure.
-  bool Seek(std::uint32_t position);
+  bool Seek(std::uint64_t position);
 
   // Flushes and closes (and, in kReplace mode, puts the new file in place).
   // Returns false when any write since the stream was opened failed, or when
@@ -146,8 +153,10 @@ class File {
   // Writes the bytes waiting in the block; false (and remembered) on failure.
   bool FlushPending();
   bool EnsureBlock();
-  // Reads the block that holds the position, for a read of `wanted` bytes.
-  // Returns false when the position is at or past the end of the file.
+  // Reads the block that holds the position, for a read of `wanted` bytes;
+  // after one full read it holds them all when they are no more than
+  // kInPlaceBytes. Returns false when the position is at or past the end of
+  // the file.
   bool FillBlock(std::size_t wanted);
   // One read of up to `count` bytes at `offset`: how many came (0 at the
   // end of the file), or -1 on an error.
@@ -155,7 +164,10 @@ class File {
 
   // The block in which the file is read and written: large enough that a
   // picture costs few system calls, small enough that memory stays flat.
+  // Blocks are read from file positions on a page, into memory on a page:
+  // the system copies a page it holds fastest to a page of its own.
   static constexpr std::size_t kBlockBytes = std::size_t{128} << 10;
+  static constexpr std::uint64_t kPageBytes = 4096;
 
   int fd_ = -1;
   bool readable_ = false;

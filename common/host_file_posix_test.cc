@@ -289,6 +289,19 @@ void CheckAgainstModel(File& file, bool startsWithModel, std::vector<std::uint8_
       ASSERT_TRUE(file.Seek(static_cast<std::uint32_t>(position)));
     } else if (kind < 7) {
       const std::size_t count = next(10) == 0 ? 70'000 + next(100'000) : next(3000);
+      if (count >= 1 && count <= File::kInPlaceBytes && next(2) == 0) {
+        // In place: all the bytes, or none (and no move) when fewer are left.
+        const std::vector<std::uint8_t> want = modelRead(count);
+        const std::uint8_t* got = file.ReadInPlace(count);
+        if (want.size() < count) {
+          ASSERT_EQ(nullptr, got) << "at " << position;
+        } else {
+          ASSERT_NE(nullptr, got) << "at " << position;
+          ASSERT_TRUE(std::equal(want.begin(), want.end(), got)) << "at " << position;
+          position += count;
+        }
+        continue;
+      }
       std::vector<std::uint8_t> got(count);
       got.resize(file.Read(got.data(), count));
       const std::vector<std::uint8_t> want = modelRead(count);
@@ -348,6 +361,17 @@ TEST(FileTest, ReadsInBlocksWhatIsOnTheDisk) {
   ASSERT_TRUE(file->Seek(0));
   for (std::size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], file->ReadByte()) << i;
   EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  // Rows in place from past the headers, across the blocks, until fewer
+  // than a row are left; Read then gets those.
+  ASSERT_TRUE(file->Seek(1078));
+  std::size_t at = 1078;
+  while (const std::uint8_t* row = file->ReadInPlace(4096)) {
+    ASSERT_TRUE(std::equal(row, row + 4096, bytes.begin() + static_cast<std::ptrdiff_t>(at))) << at;
+    at += 4096;
+  }
+  EXPECT_EQ(at, 1078u + 72 * 4096);
+  EXPECT_EQ(bytes.size() - at, file->Read(got.data(), 4096));
+  EXPECT_TRUE(std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), got.begin()));
   EXPECT_FALSE(file->Write("x", 1));
   EXPECT_TRUE(file->Close());
 }

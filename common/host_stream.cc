@@ -67,13 +67,18 @@ bool File::EnsureBlock() {
 
 bool File::FillBlock(std::size_t wanted) {
   // Read backwards (as the cell's rows are taken from the row store), the
-  // block ends where the wanted bytes end, so the rows before them come
-  // from it too; otherwise it starts at the position.
-  const bool backwards = blockLength_ > 0 && position_ < blockStart_;
-  std::uint64_t start = position_;
-  if (backwards) {
+  // block ends at or after the wanted bytes' end, so the rows before them
+  // come from it too. Read on from the block's end, it starts there: on a
+  // page after a whole block, and at the end of the file after a short one,
+  // where one call tells that nothing follows. Otherwise it starts on the
+  // page that holds the position.
+  std::uint64_t start = position_ & ~(kPageBytes - 1);
+  if (position_ == blockStart_ + blockLength_) {
+    start = position_;
+  } else if (blockLength_ > 0 && position_ < blockStart_) {
     const std::uint64_t end = position_ + wanted;
-    start = end > kBlockBytes ? end - kBlockBytes : 0;
+    const std::uint64_t first = end > kBlockBytes ? (end - kBlockBytes + kPageBytes - 1) & ~(kPageBytes - 1) : 0;
+    start = std::min(first, start);
   }
   EnsureBlock();
   // Read only until the block holds the position: a short count is the end
@@ -89,6 +94,24 @@ bool File::FillBlock(std::size_t wanted) {
   blockStart_ = start;
   blockLength_ = got;
   return position_ < blockStart_ + blockLength_;
+}
+
+const std::uint8_t* File::ReadInPlace(std::size_t count) {
+  if (closed_ || count == 0 || count > kInPlaceBytes || !readable_) return nullptr;
+  if (inMemory_) {
+    if (position_ > memory_.size() || memory_.size() - position_ < count) return nullptr;
+    const std::uint8_t* bytes = memory_.data() + position_;
+    position_ += count;
+    return bytes;
+  }
+  FlushPending();
+  const auto holds = [this, count] {
+    return position_ >= blockStart_ && position_ + count <= blockStart_ + blockLength_;
+  };
+  if (!holds() && (!FillBlock(count) || !holds())) return nullptr;
+  const std::uint8_t* bytes = block_.get() + static_cast<std::size_t>(position_ - blockStart_);
+  position_ += count;
+  return bytes;
 }
 
 std::size_t File::Read(void* buffer, std::size_t count) {
@@ -176,7 +199,7 @@ bool File::WriteByte(std::uint8_t byte) {
   return Write(&byte, 1);
 }
 
-bool File::Seek(std::uint32_t position) {
+bool File::Seek(std::uint64_t position) {
   if (closed_ || (!inMemory_ && !positioned_)) return false;
   // A disk file may stand past its end, where every read finds nothing. An
   // in-memory stream read from bytes goes to its end instead and reads
