@@ -1,6 +1,5 @@
 #include "cellconv/cell_writer.h"
 
-#include <array>
 #include <vector>
 
 #include "cellconv/messages.h"
@@ -11,35 +10,28 @@
 namespace kiss::cellconv {
 namespace {
 
-// Index exchange as a table: the background becomes 0 and 0 the background;
-// with background 0 it is the identity.
-std::array<std::uint8_t, 256> ExchangeTable(std::int16_t backgroundIndex) {
-  std::array<std::uint8_t, 256> table;
-  for (int i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(i);
-  const auto background = static_cast<std::uint8_t>(backgroundIndex);
-  table[background] = 0;
-  table[0] = background;
-  return table;
-}
-
 template <bool kFourBit>
 void Extract(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex, const CropBox& box) {
   const std::size_t rowBytes = BitmapRowBytes(bitmap.bitmapWidth, kFourBit ? 16 : 256);
-  const std::array<std::uint8_t, 256> exchange = ExchangeTable(backgroundIndex);
-  // One source row and one stored row: at most 4096 and 1280 bytes for the
-  // pictures and boxes the run admits.
-  std::vector<std::uint8_t> row(rowBytes);
-  std::vector<std::uint8_t> stored(box.width > 0 ? static_cast<std::size_t>(box.width) : 0);
-  if (rowBytes == 0 || stored.empty()) return;
-  for (int y = bitmap.bitmapHeight - 1; y >= 0; --y) {
-    // Every row is read in full, also those outside the box, so that the
-    // next row starts where the row size rule says.
-    ReadBitmapBytes(source, row.data(), rowBytes);
-    if (y < box.top || y > box.bottom) continue;
+  if (rowBytes == 0 || box.width < 1) return;
+  const auto background = static_cast<std::uint8_t>(backgroundIndex);
+  // A spare source row for one the file's block does not hold, and one
+  // stored row: at most 4096 and 1280 bytes for the pictures and boxes the
+  // run admits.
+  std::vector<std::uint8_t> spare(rowBytes);
+  std::vector<std::uint8_t> stored(static_cast<std::size_t>(box.width));
+  // The rows lie bottom-up at the row size apart, so the box's bottom row
+  // is the first one read and its top row the last; the rows outside the
+  // box are never read.
+  const auto rowsBelow = static_cast<std::uint64_t>(bitmap.bitmapHeight - 1 - box.bottom);
+  source.Seek(std::uint64_t{bitmap.pixelOffset} + rowBytes * rowsBelow);
+  for (int y = box.bottom; y >= box.top; --y) {
+    const std::uint8_t* row = ReadBitmapRow(source, spare.data(), rowBytes);
     for (int x = box.left; x <= box.right; ++x) {
-      int pixel = row[kFourBit ? x >> 1 : x];
+      std::uint8_t pixel = row[kFourBit ? x >> 1 : x];
       if (kFourBit) pixel = (x & 1) ? (pixel & 0x0F) : (pixel >> 4);
-      stored[static_cast<std::size_t>(x - box.left)] = exchange[pixel];
+      // The background and 0 exchanged.
+      stored[static_cast<std::size_t>(x - box.left)] = pixel == background ? 0 : pixel == 0 ? background : pixel;
     }
     rowStore.Write(stored.data(), stored.size());
   }

@@ -17,13 +17,15 @@
 
 namespace kiss::cellconv {
 
-// Reads every pixel row of a 16-colour (4-bit) or 256-colour (8-bit) picture
-// from `source`, which stands at the first byte of the pixel data, and
-// writes the pixels inside `box` (at least 1 x 1 and inside the picture),
-// `backgroundIndex` and 0 exchanged, to `rowStore`, empty and at position 0.
+// Reads the pixel rows of the box's rows of a 16-colour (4-bit) or
+// 256-colour (8-bit) picture from `source`, from where the row size rule
+// puts them after `bitmap.pixelOffset`, and writes the pixels inside `box`
+// (at least 1 x 1 and inside the picture), `backgroundIndex` (0 to the
+// highest index) and 0 exchanged, to `rowStore`, empty and at position 0.
 // `bitmap.bitmapWidth` is at most 4096. Bytes beyond the end of the source
-// read as 255. Neither reads nor writes are tested: a row store that does
-// not take its bytes ends early, which WriteCell then meets.
+// read as 255, as they do when every row is read in turn. Neither reads nor
+// writes are tested: a row store that does not take its bytes ends early,
+// which WriteCell then meets.
 void ExtractRows4(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
                   const CropBox& box);
 void ExtractRows8(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex,

@@ -15,6 +15,7 @@
 namespace kiss::cellconv {
 namespace {
 
+using ::kiss::testing::BmpPicture;
 using ::kiss::testing::BuildBmp;
 using ::kiss::testing::Concat;
 using ::kiss::testing::GsCellHeader;
@@ -123,11 +124,19 @@ struct Extracted {
   std::unique_ptr<File> store;
 };
 
-Extracted Extract(const Bytes& bmp, const CropBox& box, std::int16_t background, const std::string& storePath) {
-  auto source = File::FromMemory(bmp);
+// The picture is read from memory, or with `fromDisk` from a file beside
+// the row store.
+Extracted Extract(const Bytes& bmp, const CropBox& box, std::int16_t background, const std::string& storePath,
+                  bool fromDisk = false) {
+  std::unique_ptr<File> source;
+  if (fromDisk) {
+    ::kiss::testing::WriteFile(storePath + ".bmp", bmp);
+    source = File::Open(storePath + ".bmp", File::Mode::kRead);
+  } else {
+    source = File::FromMemory(bmp);
+  }
   BitmapInfo info;
   EXPECT_EQ(BitmapError::NONE, ReadBitmapHeaders(*source, info));
-  source->Seek(info.pixelOffset);
   Extracted result;
   result.store = File::Open(storePath, File::Mode::kCreateReadWrite);
   EXPECT_TRUE(result.store);
@@ -196,6 +205,50 @@ TEST(CellWriterTest, RowStoreBeyond64KiBIsReadFromTheRightPlace) {
   EXPECT_EQ(WriteCell(*extracted.store, *cell, box, 8), 0);
   EXPECT_TRUE(cell->Close());
   EXPECT_EQ(ReadFile(cellPath), Concat(GsCellHeader(8, 300, 300), pixels));
+}
+
+
+// Only the box's rows are read, from where the row size puts them; what the
+// file does not hold reads as 255 (4 bits: 15), as when every row is read.
+TEST(CellWriterTest, BoxRowsPastTheEndOfThePictureReadAsTheHighestIndex) {
+  // 8 bits, 4 x 4, pixel (x, y) = 4y + x + 1. Cut after the bottom row
+  // (y = 3), the next (y = 2) and 2 bytes of y = 1.
+  std::vector<std::uint8_t> pixels8(16);
+  for (int i = 0; i < 16; ++i) pixels8[i] = static_cast<std::uint8_t>(i + 1);
+  BmpPicture cut8 = MakeBmp8(4, 4, pixels8);
+  const std::size_t pixelOffset8 = BuildBmp(cut8).size() - 16;
+  cut8.truncateTo = pixelOffset8 + 4 * 2 + 2;
+  // 4 bits, 8 x 4, pixel (x, y) = (x + 3y) % 16. Cut after the bottom row
+  // and 2 bytes (pixels 0 to 3) of y = 2.
+  std::vector<std::uint8_t> pixels4(32);
+  for (int i = 0; i < 32; ++i) pixels4[i] = static_cast<std::uint8_t>((i % 8 + 3 * (i / 8)) % 16);
+  BmpPicture cut4 = MakeBmp4(8, 4, pixels4);
+  cut4.truncateTo = BuildBmp(cut4).size() - 16 + 4 + 2;
+  // The rows start past 4 GiB: a position kept in 32 bits would come round
+  // to the headers.
+  BmpPicture far = MakeBmp8(4, 4, pixels8);
+  far.pixelOffsetField = 0xFFFFFFFAu;
+  struct Case {
+    const char* name;
+    BmpPicture picture;
+    CropBox box;
+    std::int16_t background;
+    Bytes rowStore;
+  };
+  const Case cases[] = {
+      // Stored rows y = 2, 1, 0 of columns 1 and 2; 6 and 0 exchanged.
+      {"8 bits", cut8, Box(1, 0, 2, 2), 6, {10, 11, 0, 255, 255, 255}},
+      // Stored rows y = 2, 1, 0 of columns 2 to 5; 9 and 0 exchanged.
+      {"4 bits", cut4, Box(2, 0, 5, 2), 9, {8, 0, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15}},
+      {"past 4 GiB", far, Box(0, 0, 3, 0), 0, {255, 255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    for (const bool fromDisk : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (fromDisk ? ", from disk" : ", from memory"));
+      ScopedTempDir dir;
+      EXPECT_EQ(Extract(BuildBmp(c.picture), c.box, c.background, dir / "e.tmp", fromDisk).rowStore, c.rowStore);
+    }
+  }
 }
 
 }  // namespace

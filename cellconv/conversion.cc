@@ -128,7 +128,6 @@ int WriteCellFile(Conversion& run, const ConversionPlan& plan) {
   std::unique_ptr<File> cell = File::Open(run.cellPath, File::Mode::kReplace);
   if (!cell) return OpenError(run.cellPath);
 
-  run.source->Seek(plan.bitmap.pixelOffset);
   if (plan.bitmap.colorCount == 16) {
     ExtractRows4(*run.source, *run.rowStore, plan.bitmap, plan.backgroundIndex, plan.box);
   } else {
