@@ -1,5 +1,6 @@
 #include "cellconv/crop_scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,40 +39,73 @@ CropBox FinishBox(std::int16_t left, std::int16_t top, std::int16_t right, std::
   return box;
 }
 
+// The pixels of one row against the background: whole bytes compared at
+// once, the nibbles of a 4-bit row's partial bytes one at a time.
+template <int (*PixelAt)(const std::uint8_t*, int)>
+class RowTest {
+ public:
+  RowTest(int background, std::uint16_t colorCount, int width)
+      : background_(background),
+        fourBit_(colorCount == 16),
+        canCompare_(background >= 0 && background < colorCount),
+        backgroundRow_(fourBit_ ? (static_cast<std::size_t>(width) + 1) / 2 : static_cast<std::size_t>(width),
+                       static_cast<std::uint8_t>(fourBit_ ? background * 0x11 : background)) {}
+
+  // True when pixels `from` to `to` - 1 are all background.
+  bool AllBackground(const std::uint8_t* row, int from, int to) const {
+    if (from >= to) return true;
+    if (!canCompare_) return false;
+    if (fourBit_) {
+      // The nibbles outside whole bytes, then the bytes between.
+      if ((from & 1) != 0 && PixelAt(row, from++) != background_) return false;
+      if ((to & 1) != 0 && PixelAt(row, --to) != background_) return false;
+      from >>= 1;
+      to >>= 1;
+    }
+    return std::memcmp(row + from, backgroundRow_.data(), static_cast<std::size_t>(to - from)) == 0;
+  }
+
+  // The first or last pixel from `from` to `to` - 1 that is not background;
+  // there is one.
+  int First(const std::uint8_t* row, int from) const {
+    while (PixelAt(row, from) == background_) ++from;
+    return from;
+  }
+  int Last(const std::uint8_t* row, int to) const {
+    while (PixelAt(row, to - 1) == background_) --to;
+    return to - 1;
+  }
+
+ private:
+  int background_;
+  bool fourBit_;
+  bool canCompare_;
+  std::vector<std::uint8_t> backgroundRow_;
+};
+
 template <int (*PixelAt)(const std::uint8_t*, int)>
 CropBox Scan(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, OffsetRule rule,
              std::uint16_t colorCount) {
   const std::size_t rowBytes = BitmapRowBytes(bitmap.bitmapWidth, colorCount);
-  // One row of the file at a time: at most 4096 bytes for the widths the
-  // run admits. A width of 0 stores rows of no bytes, so nothing is read.
-  std::vector<std::uint8_t> row(rowBytes);
+  // A width of 0 stores rows of no bytes, so nothing is read.
   if (rowBytes == 0) return FinishBox(kStartLow, kStartLow, 0, 0, rule);
   const int width = bitmap.bitmapWidth;
-  const int background = backgroundIndex;
+  // Rows are looked at where the file's block holds them; the spare row (at
+  // most 4096 bytes for the widths the run admits) takes one that the block
+  // does not.
+  std::vector<std::uint8_t> spare(rowBytes);
+  const RowTest<PixelAt> test(backgroundIndex, colorCount, width);
 
   std::int16_t left = kStartLow, top = kStartLow, right = 0, bottom = 0;
-  // A row of nothing but background, as whole bytes: the first W pixels of a
-  // row are its first W (or W / 2) bytes, plus a high nibble for odd 4-bit W.
-  const bool fourBit = colorCount == 16;
-  const bool canCompare = background >= 0 && background < colorCount;
-  const auto backgroundByte = static_cast<std::uint8_t>(fourBit ? background * 0x11 : background);
-  const std::size_t wholeBytes = fourBit ? static_cast<std::size_t>(width) / 2 : static_cast<std::size_t>(width);
-  const std::vector<std::uint8_t> backgroundRow(wholeBytes, backgroundByte);
   for (int y = bitmap.bitmapHeight - 1; y >= 0; --y) {
-    ReadBitmapBytes(source, row.data(), rowBytes);
-    if (canCompare && (wholeBytes == 0 || std::memcmp(row.data(), backgroundRow.data(), wholeBytes) == 0) &&
-        (!fourBit || (width & 1) == 0 || (row[wholeBytes] >> 4) == background)) {
-      continue;
-    }
-    // The first and last differing pixel within the width decide the row;
-    // everything between them cannot move the box.
-    int first = 0;
-    while (first < width && PixelAt(row.data(), first) == background) ++first;
-    if (first == width) continue;
-    int last = width - 1;
-    while (PixelAt(row.data(), last) == background) --last;
-    if (first < left) left = static_cast<std::int16_t>(first);
-    if (last > right) right = static_cast<std::int16_t>(last);
+    const std::uint8_t* row = ReadBitmapRow(source, spare.data(), rowBytes);
+    if (test.AllBackground(row, 0, width)) continue;
+    // Only a pixel left of the box or right of it can move an edge: the
+    // first differing one from the left, the last from the right. Padding
+    // positions at and beyond the width never count.
+    const int edge = std::min<int>(left, width);
+    if (!test.AllBackground(row, 0, edge)) left = static_cast<std::int16_t>(test.First(row, 0));
+    if (!test.AllBackground(row, right + 1, width)) right = static_cast<std::int16_t>(test.Last(row, width));
     if (y > bottom) bottom = static_cast<std::int16_t>(y);
     if (y < top) top = static_cast<std::int16_t>(y);
   }

@@ -96,6 +96,37 @@ TEST(CropScanTest, OddWidthFourBitLastColumnCounts) {
   ExpectBox(Scan(picture, 0).box, 6, 0, 6, 0, 0, 0);
 }
 
+// Rows are read bottom-up; each of these rows moves an edge by a pixel
+// just outside the box found so far (4 bits: high and low nibbles, and an
+// odd width's last column), or lies inside it.
+TEST(CropScanTest, PixelsJustOutsideTheBoxSoFarMoveItsEdges) {
+  struct Pixel {
+    int x, y;
+  };
+  struct Case {
+    int width;
+    std::vector<Pixel> pixels;
+    int left, top, right, bottom;
+  };
+  const Case cases[] = {
+      {13, {{5, 9}, {6, 9}, {7, 9}, {4, 8}, {8, 7}, {6, 6}}, 4, 6, 8, 9},
+      {13, {{6, 9}, {5, 8}, {7, 7}, {12, 6}}, 5, 6, 12, 9},
+      {13, {{12, 9}, {11, 8}, {0, 7}, {1, 6}}, 0, 6, 12, 9},
+      {14, {{3, 9}, {10, 9}, {2, 8}, {11, 7}, {3, 5}, {10, 5}}, 2, 5, 11, 9},
+      {14, {{7, 9}, {8, 8}, {6, 7}, {9, 2}, {5, 1}}, 5, 1, 9, 9},
+  };
+  for (const int bits : {8, 4}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << bits << " bits, width " << c.width << ", left " << c.left);
+      std::vector<std::uint8_t> pixels = FilledPixels(c.width, 10, 2);
+      for (const Pixel& p : c.pixels) SetPixel(pixels, c.width, p.x, p.y, 11);
+      BmpPicture picture = bits == 8 ? MakeBmp8(c.width, 10, pixels) : MakeBmp4(c.width, 10, pixels);
+      picture.paddingByte = 0xBB;
+      ExpectBox(Scan(picture, 2).box, c.left, c.top, c.right, c.bottom, 0, 0);
+    }
+  }
+}
+
 TEST(CropScanTest, FixCornerModesOnColumns5To9Rows7To12) {
   std::vector<std::uint8_t> pixels = FilledPixels(16, 16, 0);
   for (int y = 7; y <= 12; ++y) {
