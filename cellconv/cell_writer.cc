@@ -1,5 +1,7 @@
 #include "cellconv/cell_writer.h"
 
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "cellconv/messages.h"
@@ -9,6 +11,54 @@
 
 namespace kiss::cellconv {
 namespace {
+
+// Rows are converted in runs of a fixed length through arrays of their own,
+// which the compiler does in vector registers; the rest pixel by pixel.
+constexpr std::size_t kRun = 16;
+
+// The background and 0 exchanged: the background becomes 0 and 0 the
+// background; with background 0 nothing changes.
+inline std::uint8_t Exchanged(std::uint8_t pixel, std::uint8_t background) {
+  return pixel == background ? 0 : pixel == 0 ? background : pixel;
+}
+
+// The pixels `left` to `right` of a source row, exchanged, one byte each.
+void UnpackRow8(const std::uint8_t* row, int left, int right, std::uint8_t background, std::uint8_t* out) {
+  const std::uint8_t* in = row + left;
+  std::size_t count = static_cast<std::size_t>(right - left + 1);
+  for (; count >= kRun; count -= kRun, in += kRun, out += kRun) {
+    std::array<std::uint8_t, kRun> run;
+    std::memcpy(run.data(), in, kRun);
+    for (std::uint8_t& pixel : run) pixel = Exchanged(pixel, background);
+    std::memcpy(out, run.data(), kRun);
+  }
+  for (std::size_t i = 0; i < count; ++i) out[i] = Exchanged(in[i], background);
+}
+
+// The same for two pixels a byte, the left one high.
+void UnpackRow4(const std::uint8_t* row, int left, int right, std::uint8_t background, std::uint8_t* out) {
+  const std::uint8_t* in = row + (left >> 1);
+  int x = left;
+  if ((x & 1) != 0) {
+    *out++ = Exchanged(*in++ & 0x0F, background);
+    ++x;
+  }
+  for (; right - x + 1 >= static_cast<int>(2 * kRun); x += 2 * kRun, in += kRun, out += 2 * kRun) {
+    std::array<std::uint8_t, kRun> bytes;
+    std::array<std::uint8_t, 2 * kRun> run;
+    std::memcpy(bytes.data(), in, kRun);
+    for (std::size_t k = 0; k < kRun; ++k) {
+      run[2 * k] = Exchanged(bytes[k] >> 4, background);
+      run[2 * k + 1] = Exchanged(bytes[k] & 0x0F, background);
+    }
+    std::memcpy(out, run.data(), run.size());
+  }
+  for (; x < right; x += 2) {
+    *out++ = Exchanged(*in >> 4, background);
+    *out++ = Exchanged(*in++ & 0x0F, background);
+  }
+  if (x == right) *out = Exchanged(*in >> 4, background);
+}
 
 template <bool kFourBit>
 void Extract(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex, const CropBox& box) {
@@ -27,14 +77,28 @@ void Extract(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_
   source.Seek(std::uint64_t{bitmap.pixelOffset} + rowBytes * rowsBelow);
   for (int y = box.bottom; y >= box.top; --y) {
     const std::uint8_t* row = ReadBitmapRow(source, spare.data(), rowBytes);
-    for (int x = box.left; x <= box.right; ++x) {
-      std::uint8_t pixel = row[kFourBit ? x >> 1 : x];
-      if (kFourBit) pixel = (x & 1) ? (pixel & 0x0F) : (pixel >> 4);
-      // The background and 0 exchanged.
-      stored[static_cast<std::size_t>(x - box.left)] = pixel == background ? 0 : pixel == 0 ? background : pixel;
+    if (kFourBit) {
+      UnpackRow4(row, box.left, box.right, background, stored.data());
+    } else {
+      UnpackRow8(row, box.left, box.right, background, stored.data());
     }
     rowStore.Write(stored.data(), stored.size());
   }
+}
+
+// Packs `count` pairs of pixels into bytes, the left one high.
+void PackPairs(const std::uint8_t* pixels, std::size_t count, std::uint8_t* out) {
+  std::size_t i = 0;
+  for (; i + kRun <= count; i += kRun) {
+    std::array<std::uint8_t, 2 * kRun> in;
+    std::array<std::uint8_t, kRun> run;
+    std::memcpy(in.data(), pixels + 2 * i, in.size());
+    for (std::size_t k = 0; k < kRun; ++k) {
+      run[k] = static_cast<std::uint8_t>(((in[2 * k] & 0x0F) << 4) | (in[2 * k + 1] & 0x0F));
+    }
+    std::memcpy(out + i, run.data(), run.size());
+  }
+  for (; i < count; ++i) out[i] = static_cast<std::uint8_t>(((pixels[2 * i] & 0x0F) << 4) | (pixels[2 * i + 1] & 0x0F));
 }
 
 int ConvertError() {
@@ -81,20 +145,24 @@ int WriteCell(File& rowStore, File& cell, const CropBox& box, std::int16_t outpu
     // The cell is top-down, the store bottom-up: output row r is stored row
     // height - 1 - r. Positions are 32-bit, so stores beyond 64 KiB work.
     rowStore.Seek(width * (height - 1 - r));
-    const std::size_t got = rowStore.Read(pixels.data(), width);
+    // In place where the store's block holds the whole row; a short row is
+    // read into `pixels`.
+    const std::uint8_t* row = rowStore.ReadInPlace(width);
+    std::size_t got = width;
+    if (row == nullptr) {
+      got = rowStore.Read(pixels.data(), width);
+      row = pixels.data();
+    }
     const bool complete = got == width;
     if (outputMode == 8) {
       // Byte for byte: the pixels read before a failure are still written.
-      if (got > 0 && !cell.Write(pixels.data(), got)) return ConvertError();
+      if (got > 0 && !cell.Write(row, got)) return ConvertError();
     } else {
       // Two pixels a byte, the left one high. A pair whose right pixel could
       // not be read is never written; an odd width ends in a low nibble of 0.
-      const std::size_t bytes = complete ? packed.size() : got / 2;
-      for (std::size_t i = 0; i < bytes; ++i) {
-        const std::size_t x = 2 * i;
-        const std::uint8_t right = x + 1 < width ? pixels[x + 1] & 0x0F : 0;
-        packed[i] = static_cast<std::uint8_t>(((pixels[x] & 0x0F) << 4) | right);
-      }
+      std::size_t bytes = got / 2;
+      PackPairs(row, bytes, packed.data());
+      if (complete && (width & 1) != 0) packed[bytes++] = static_cast<std::uint8_t>((row[width - 1] & 0x0F) << 4);
       if (bytes > 0 && !cell.Write(packed.data(), bytes)) return ConvertError();
     }
     if (!complete) return ConvertError();

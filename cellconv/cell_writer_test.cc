@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -189,6 +190,52 @@ TEST(CellWriterTest, BackgroundAndZeroAreExchanged) {
   EXPECT_EQ(extracted.rowStore, (Bytes{5, 0, 15, 0, 5, 7}));
   // Background 0: pixels pass unchanged.
   EXPECT_EQ(Extract(BuildBmp(picture), Box(0, 0, 2, 1), 0, dir / "c.tmp").rowStore, (Bytes{0, 5, 15, 5, 0, 7}));
+}
+
+// Boxes that start and end on either nibble of a byte, wide enough to be
+// converted in long runs, in both depths, through to the cell.
+TEST(CellWriterTest, WideBoxesFromEitherNibbleAreStoredExchangedAndPacked) {
+  constexpr int kWidth = 150;
+  constexpr int kHeight = 3;
+  for (const int bits : {4, 8}) {
+    const int values = bits == 4 ? 16 : 256;
+    std::vector<std::uint8_t> pixels(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) pixels[y * kWidth + x] = static_cast<std::uint8_t>((x * 5 + y * 3) % values);
+    }
+    const Bytes bmp = BuildBmp(bits == 4 ? MakeBmp4(kWidth, kHeight, pixels) : MakeBmp8(kWidth, kHeight, pixels));
+    for (const auto& [left, right] : {std::pair{3, 140}, std::pair{4, 141}, std::pair{1, 34}, std::pair{0, 149}}) {
+      SCOPED_TRACE(::testing::Message() << bits << " bits, columns " << left << " to " << right);
+      const int width = right - left + 1;
+      Bytes store;
+      for (int y = kHeight - 1; y >= 0; --y) {
+        for (int x = left; x <= right; ++x) {
+          const std::uint8_t pixel = pixels[y * kWidth + x];
+          store.push_back(pixel == 9 ? 0 : pixel == 0 ? 9 : pixel);
+        }
+      }
+      ScopedTempDir dir;
+      const CropBox box = Box(left, 0, right, kHeight - 1);
+      Extracted extracted = Extract(bmp, box, 9, dir / "w.tmp");
+      EXPECT_EQ(extracted.rowStore, store);
+      const std::string cellPath = dir / "w.cel";
+      auto cell = File::Open(cellPath, File::Mode::kCreate);
+      EXPECT_EQ(WriteCell(*extracted.store, *cell, box, static_cast<std::int16_t>(bits)), 0);
+      EXPECT_TRUE(cell->Close());
+      Bytes expected = GsCellHeader(bits, width, kHeight);
+      for (int r = 0; r < kHeight; ++r) {
+        const std::uint8_t* row = store.data() + (kHeight - 1 - r) * width;
+        for (int x = 0; x < width; x += bits == 4 ? 2 : 1) {
+          if (bits == 8) {
+            expected.push_back(row[x]);
+          } else {
+            expected.push_back(static_cast<std::uint8_t>(row[x] << 4 | (x + 1 < width ? row[x + 1] : 0)));
+          }
+        }
+      }
+      EXPECT_EQ(ReadFile(cellPath), expected);
+    }
+  }
 }
 
 TEST(CellWriterTest, RowStoreBeyond64KiBIsReadFromTheRightPlace) {
