@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace kiss {
 namespace {
@@ -56,12 +57,27 @@ bool File::FlushPending() {
 
 namespace {
 constexpr std::align_val_t kBlockAlignment{4096};
+// The block of the last stream closed, kept for the next one. The allocator
+// keeps no block this large for reuse itself, so every stream would map fresh
+// pages and unmap them again: two system calls and a page fault for each
+// file of a run through many small ones.
+std::uint8_t* spareBlock = nullptr;
 }  // namespace
 
-void File::BlockDeleter::operator()(std::uint8_t* block) const { ::operator delete[](block, kBlockAlignment); }
+void File::BlockDeleter::operator()(std::uint8_t* block) const {
+  if (spareBlock == nullptr) {
+    spareBlock = block;
+  } else {
+    ::operator delete[](block, kBlockAlignment);
+  }
+}
 
 bool File::EnsureBlock() {
-  if (!block_) block_.reset(static_cast<std::uint8_t*>(::operator new[](kBlockBytes, kBlockAlignment)));
+  if (!block_) {
+    std::uint8_t* block = std::exchange(spareBlock, nullptr);
+    if (block == nullptr) block = static_cast<std::uint8_t*>(::operator new[](kBlockBytes, kBlockAlignment));
+    block_.reset(block);
+  }
   return true;
 }
 
