@@ -30,8 +30,10 @@
 namespace kiss {
 
 struct SearchRecord {
-  std::string name;       // stored name of the current match, no directory
-  std::int64_t size = 0;  // its size in bytes
+  std::string name;  // stored name of the current match, no directory
+  // Its size in bytes, as OpenMatch found the file it opened (hosts whose
+  // listing tells the size fill it in already).
+  std::int64_t size = 0;
   // The host path of the directory searched, ending in '/', or empty for
   // the current directory: directory + name opens the match with
   // File::OpenHostPath, whatever bytes its stored name holds.
@@ -47,8 +49,9 @@ struct SearchRecord {
 };
 
 // Opens the current match for reading, in the directory the search holds
-// open: no name is looked up again. Returns null as File::Open does.
-std::unique_ptr<File> OpenMatch(const SearchRecord& record);
+// open: no name is looked up again. Sets record.size to the size of the
+// file opened. Returns null as File::Open does.
+std::unique_ptr<File> OpenMatch(SearchRecord& record);
 
 // Starts a search for `pattern`. Returns true and fills `record` with the
 // first match; returns false when nothing matches or the directory does not

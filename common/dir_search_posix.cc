@@ -36,21 +36,27 @@ bool FindNextMatch(SearchRecord& record) {
     const std::string_view name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;  // hidden, or "." and ".."
     if (!MatchesPattern(record.pattern, name)) continue;
-    // One stat, relative to the open directory: no path is looked up again.
-    struct stat info;
-    if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    // The entry's type, where the file system tells it, is enough: the open
+    // of the match takes its size and refuses what is no longer a regular
+    // file. A link, or an entry of unknown type, is looked at, relative to
+    // the open directory, with the link followed.
+    if (entry->d_type != DT_REG) {
+      if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+      struct stat info;
+      if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    }
     record.name.assign(name);
-    record.size = static_cast<std::int64_t>(info.st_size);
+    record.size = 0;
     return true;
   }
   record.handle.reset();
   return false;
 }
 
-std::unique_ptr<File> OpenMatch(const SearchRecord& record) {
+std::unique_ptr<File> OpenMatch(SearchRecord& record) {
   DIR* dir = static_cast<DIR*>(record.handle.get());
   if (dir == nullptr) return nullptr;
-  return File::OpenInDirectory(::dirfd(dir), record.name);
+  return File::OpenInDirectory(::dirfd(dir), record.name, record.size);
 }
 
 bool OrdinaryFileExists(std::string_view name) {

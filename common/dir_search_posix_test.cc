@@ -80,14 +80,18 @@ TEST(DirectorySearchTest, FindsOrdinaryFilesOnlyEachOnce) {
   EXPECT_EQ((std::vector<std::string>{"B.CEL", "a.cel", "link.cel", "ro.cel"}), names);
 }
 
-TEST(DirectorySearchTest, ReportsStoredNameAndSize) {
+TEST(DirectorySearchTest, ReportsStoredNameAndTheSizeOfTheFileOpened) {
   ScopedTempDir dir;
   WriteFile(dir / "Doll.Bmp", std::string(1234, 'x'));
+  ASSERT_EQ(0, ::symlink("Doll.Bmp", (dir / "link.bmp").c_str()));
   SearchRecord record;
-  ASSERT_TRUE(FindFirstMatch(dir.path() + "\\DOLL.BMP", record));
-  EXPECT_EQ("Doll.Bmp", record.name);
-  EXPECT_EQ(1234, record.size);
-  EXPECT_FALSE(FindNextMatch(record));
+  ASSERT_TRUE(FindFirstMatch(dir.path() + "\\*.BMP", record));
+  for (int match = 0; match < 2; ++match) {
+    EXPECT_TRUE(record.name == "Doll.Bmp" || record.name == "link.bmp") << record.name;
+    ASSERT_NE(nullptr, OpenMatch(record));
+    EXPECT_EQ(1234, record.size) << record.name;
+    EXPECT_EQ(match == 0, FindNextMatch(record));
+  }
 }
 
 TEST(DirectorySearchTest, DirectoryPartIsFoundWithoutRegardToCase) {
@@ -120,9 +124,10 @@ TEST(DirectorySearchTest, SearchesTheCurrentDirectoryWithoutADirectoryPart) {
 }
 
 TEST(DirectorySearchTest, DeliversEachMatchAsTheDirectoryHasItThen) {
-  // The search holds one match at a time: a file removed after the first
-  // match is not delivered, a file grown meanwhile is delivered with its
-  // new size, and each match opens in the directory the search holds.
+  // The search holds one match at a time, and each match opens in the
+  // directory the search holds, as that directory has it then: a file
+  // removed after it was listed does not open, a file grown meanwhile opens
+  // with its new size.
   ScopedTempDir dir;
   for (const char* name : {"a.cel", "b.cel", "c.cel", "d.cel"}) WriteFile(dir / name, "12");
   SearchRecord record;
@@ -138,16 +143,40 @@ TEST(DirectorySearchTest, DeliversEachMatchAsTheDirectoryHasItThen) {
   ASSERT_EQ(0, ::rename((dir / first).c_str(), (dir / "moved").c_str()));
   EXPECT_EQ(nullptr, OpenMatch(record));  // its name is gone
 
-  ASSERT_TRUE(FindNextMatch(record));
-  EXPECT_EQ(rest[2], record.name);
-  EXPECT_EQ(5, record.size);
-  std::unique_ptr<File> file = OpenMatch(record);
-  ASSERT_NE(nullptr, file);
-  char bytes[8] = {};
-  EXPECT_EQ(5u, file->Read(bytes, sizeof bytes));
-  EXPECT_EQ("12345", std::string(bytes));
-  EXPECT_FALSE(FindNextMatch(record));
+  int grown = 0;
+  while (FindNextMatch(record)) {
+    std::unique_ptr<File> file = OpenMatch(record);
+    if (record.name != rest[2]) {
+      EXPECT_TRUE(record.name == rest[0] || record.name == rest[1]) << record.name;
+      EXPECT_EQ(nullptr, file) << record.name;
+      continue;
+    }
+    ++grown;
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ(5, record.size);
+    char bytes[8] = {};
+    EXPECT_EQ(5u, file->Read(bytes, sizeof bytes));
+    EXPECT_EQ("12345", std::string(bytes));
+  }
+  EXPECT_EQ(1, grown);
   EXPECT_EQ(nullptr, OpenMatch(record));
+}
+
+TEST(DirectorySearchTest, AMatchThatIsNoLongerARegularFileDoesNotOpen) {
+  // Found as a regular file, then replaced: the open neither blocks on the
+  // FIFO nor reads the directory.
+  ScopedTempDir dir;
+  WriteFile(dir / "a.cel", "12");
+  WriteFile(dir / "b.cel", "12");
+  SearchRecord record;
+  ASSERT_TRUE(FindFirstMatch(dir.path() + "/*.CEL", record));
+  for (int match = 0; match < 2; ++match) {
+    const std::string path = dir / record.name;
+    ASSERT_EQ(0, ::unlink(path.c_str()));
+    ASSERT_EQ(0, match == 0 ? ::mkfifo(path.c_str(), 0644) : ::mkdir(path.c_str(), 0755)) << path;
+    EXPECT_EQ(nullptr, OpenMatch(record)) << record.name;
+    EXPECT_EQ(match == 0, FindNextMatch(record));
+  }
 }
 
 TEST(OrdinaryFileExistsTest, WildcardsArePlainCharacters) {

@@ -89,7 +89,8 @@ bool FindNextMatch(SearchRecord& record) {
   return false;
 }
 
-std::unique_ptr<File> OpenMatch(const SearchRecord& record) {
+std::unique_ptr<File> OpenMatch(SearchRecord& record) {
+  // The size is the listing's, of the same entry.
   if (record.handle == nullptr) return nullptr;
   return File::OpenHostPath(record.directory + record.name, File::Mode::kRead);
 }

@@ -82,8 +82,9 @@ class File {
   static std::unique_ptr<File> OpenStandardOutputText();
 
   // Opens `name`, one entry of the directory open as `directoryFd`, for
-  // reading: no lookup, no other directory. Returns null as Open does.
-  static std::unique_ptr<File> OpenInDirectory(int directoryFd, const std::string& name);
+  // reading: no lookup, no other directory. `size` gets the size of the file
+  // opened. Returns null as Open does.
+  static std::unique_ptr<File> OpenInDirectory(int directoryFd, const std::string& name, std::int64_t& size);
 
   // A read-only stream over a copy of `bytes`. Never null.
   static std::unique_ptr<File> FromMemory(std::span<const std::uint8_t> bytes);
@@ -140,8 +141,9 @@ class File {
   // closes it and returns null when it cannot be truncated.
   static std::unique_ptr<File> WriteInPlace(int existing);
   // Wraps a descriptor just opened (or -1) in a stream when it is a regular
-  // file; otherwise closes it and returns null.
-  static std::unique_ptr<File> FromRegularFile(int fd, Mode mode);
+  // file, and puts its size in `size` where given; otherwise closes it and
+  // returns null.
+  static std::unique_ptr<File> FromRegularFile(int fd, Mode mode, std::int64_t* size = nullptr);
   // Wraps an open descriptor in a stream.
   static std::unique_ptr<File> FromDescriptor(int fd, Mode mode);
 

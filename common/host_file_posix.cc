@@ -243,11 +243,11 @@ std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
   return FromRegularFile(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666), mode);
 }
 
-std::unique_ptr<File> File::OpenInDirectory(int directoryFd, const std::string& name) {
-  return FromRegularFile(::openat(directoryFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), Mode::kRead);
+std::unique_ptr<File> File::OpenInDirectory(int directoryFd, const std::string& name, std::int64_t& size) {
+  return FromRegularFile(::openat(directoryFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), Mode::kRead, &size);
 }
 
-std::unique_ptr<File> File::FromRegularFile(int fd, Mode mode) {
+std::unique_ptr<File> File::FromRegularFile(int fd, Mode mode, std::int64_t* size) {
   if (fd < 0) return nullptr;
   // What was opened may not be what the name held when it was looked at.
   struct stat info;
@@ -255,6 +255,7 @@ std::unique_ptr<File> File::FromRegularFile(int fd, Mode mode) {
     ::close(fd);
     return nullptr;
   }
+  if (size != nullptr) *size = static_cast<std::int64_t>(info.st_size);
   // O_NONBLOCK means nothing to a regular file, so it can stay.
   return FromDescriptor(fd, mode);
 }

@@ -16,7 +16,7 @@ namespace kiss::inspect {
 namespace {
 
 // Prints the heading of one match and, when the file opens, its report.
-void ReportMatch(const SearchRecord& record, const MatchName& cut, bool isCell) {
+void ReportMatch(SearchRecord& record, const MatchName& cut, bool isCell) {
   PrintF(kHeading, cut.baseName.c_str(), cut.extension.c_str());
   // The file is opened by its full stored name in the directory the search
   // holds open, so a name longer than 8.3 is found although its heading is
