@@ -5,6 +5,9 @@
 //   bench_bound [--block BYTES] read-twice PATH
 //       opens PATH, reads it sequentially to the end, closes it, and does it
 //       all again: the converter reads the picture's pixel data twice.
+//   bench_bound [--block BYTES] read-once PATH
+//       the same, once: the converter reads every row of the picture in its
+//       scan, and only the box's rows again.
 //   bench_bound [--block BYTES] whole-job PATH STORE_BYTES CELL_BYTES
 //       the converter's whole I/O and nothing else: reads the pixel data of
 //       the BMP at PATH twice, writes STORE_BYTES to a new scratch file
@@ -106,9 +109,9 @@ int Fail(const std::string& what) {
   return 1;
 }
 
-int ReadTwice(const char* path, std::size_t block) {
+int ReadWhole(const char* path, std::size_t block, int passes) {
   const Buffer buffer(block);
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     Fd file(::open(path, O_RDONLY | O_CLOEXEC));
     if (!file.ok() || ReadToEnd(file.get(), buffer) < 0) return Fail(path);
   }
@@ -173,7 +176,7 @@ bool ParseCount(std::string_view text, long long& value) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: bench_bound [--block BYTES] read-twice PATH\n"
+               "usage: bench_bound [--block BYTES] read-twice|read-once PATH\n"
                "       bench_bound [--block BYTES] whole-job PATH STORE_BYTES CELL_BYTES\n"
                "       bench_bound walk DIR\n");
   return 2;
@@ -190,7 +193,8 @@ int main(int argc, char** argv) {
     block = static_cast<std::size_t>(value);
     args.erase(args.begin(), args.begin() + 2);
   }
-  if (args.size() == 2 && args[0] == "read-twice") return ReadTwice(argv[argc - 1], block);
+  if (args.size() == 2 && args[0] == "read-twice") return ReadWhole(argv[argc - 1], block, 2);
+  if (args.size() == 2 && args[0] == "read-once") return ReadWhole(argv[argc - 1], block, 1);
   if (args.size() == 4 && args[0] == "whole-job") {
     long long storeBytes = 0;
     long long cellBytes = 0;

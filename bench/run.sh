@@ -27,7 +27,7 @@
 # (zarn, doll, tesh; the zarn table brings its peers' table with it), and
 # judges only their targets.
 # --blocks times the two file bounds with blocks of 64 KiB to 1 MiB on the
-# largest pictures instead, to choose the bounds' block size.
+# largest picture of each depth instead, to choose the bounds' block size.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -89,16 +89,22 @@ convert_cmd=(/usr/bin/env "MAGICK_CONFIGURE_PATH=$root/bench/imagemagick" "$conv
 
 if [ "$quick" = 1 ]; then
   runs=${runs:-2}
-  sizes="256x256 512x512"
+  sizes8="256x256 512x512"
+  sizes4=$sizes8
   counts="100 1000"
   doll=4
 else
   runs=${runs:-11}
-  sizes="1024x1024 2048x2048 4096x4096 4096x8192 4096x16384"
+  sizes8="1024x1024 2048x2048 4096x4096 4096x8192 4096x16384"
+  # A BMP higher than 32767 rows cannot be converted, so the 4-bit picture
+  # of (nearly) 64 MiB is one row short of it.
+  sizes4="$sizes8 4096x32767"
   counts="100 1000 10000 100000"
   doll=40
 fi
-largest=${sizes##* }
+# The largest picture of each depth.
+largest8=${sizes8##* }
+largest4=${sizes4##* }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -128,6 +134,7 @@ if [ "$blocks" = 1 ]; then
   for depth in 8 4; do
     dir="$work/b$depth"
     mkdir "$dir"
+    if [ "$depth" = 8 ]; then largest=$largest8; else largest=$largest4; fi
     read -r _ _ box_w box_h <<<"$("$tools/bench_make_inputs" picture "$dir/PIC.BMP" "${largest%x*}" "${largest#*x}" "$depth" "$background")"
     if [ "$depth" = 8 ]; then row_bytes=$box_w; else row_bytes=$(( (box_w + 1) / 2 )); fi
     for bound in read-twice whole-job; do
@@ -149,16 +156,17 @@ fi
 echo "Benchmark of $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo 'an unversioned tree'), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, median of $runs runs after one warm-up run."
 if want zarn; then
   echo
-  echo "ZARN /C$background on a picture whose background surrounds one box (at most 1280 x 1280). Bounds: reading the picture twice from the page cache; the whole job's I/O (the pixel data read twice, the box written to a scratch file and read back, the cell written). The five programs of this table and the next run in turn."
+  echo "ZARN /C$background on a picture whose background surrounds one box (at most 1280 x 1280). Bounds: reading the picture twice from the page cache; the whole job's I/O (the pixel data read twice, the box written to a scratch file and read back, the cell written); reading the picture once. ZARN reads every row once and then only the box's rows again (1280 of the 16384 rows of the 4096x16384 pictures), so it reads less than the first two bounds assume. The six programs of this table and the next run in turn."
   echo
-  echo "| depth | picture | pixels | MiB | box | ZARN ms | MiB/s | peak RSS KiB | read-twice ms | ZARN/read-twice | whole-job ms | ZARN/whole-job |"
-  echo "|---|---|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| depth | picture | pixels | MiB | box | ZARN ms | MiB/s | peak RSS KiB | read-twice ms | ZARN/read-twice | whole-job ms | ZARN/whole-job | read-once ms | ZARN/read-once |"
+  echo "|---|---|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
   peer_rows=()
   # One line a picture for the targets: depth, picture, MiB, ZARN ms, read-twice
   # ms, whole-job ms, ZARN RSS, Pillow ms, Pillow RSS, convert ms, convert RSS
   # (the peers' fields "-" when not installed).
   summary=
   for depth in 8 4; do
+    if [ "$depth" = 8 ]; then sizes=$sizes8; else sizes=$sizes4; fi
     for size in $sizes; do
       width=${size%x*}
       height=${size#*x}
@@ -173,7 +181,8 @@ if want zarn; then
       cell_bytes=$(( 32 + row_bytes * box_h ))
       commands=("$zarn" "/C$background" PIC
                 --and "$tools/bench_bound" read-twice PIC.BMP
-                --and "$tools/bench_bound" whole-job PIC.BMP "$((box_w * box_h))" "$cell_bytes")
+                --and "$tools/bench_bound" whole-job PIC.BMP "$((box_w * box_h))" "$cell_bytes"
+                --and "$tools/bench_bound" read-once PIC.BMP)
       [ "$have_pillow" = 1 ] && commands+=(--and "${pillow_cmd[@]}" "$background")
       [ "$have_convert" = 1 ] && commands+=(--and "${convert_cmd[@]}")
       out=$("$tools/bench_run" --runs "$runs" --cwd "$dir" -- "${commands[@]}")
@@ -186,7 +195,7 @@ if want zarn; then
       if [ "$(stat -c %s "$dir/BOUND.CEL")" != "$cell_bytes" ] || [ -e "$dir/BOUND.TMP" ]; then
         fail "the whole-job bound did not write its cell or left its scratch file"
       fi
-      n=4
+      n=5
       pillow='- -'
       if [ "$have_pillow" = 1 ]; then
         [ "$(bmp_size "$dir/PILLOW.BMP")" = "${box_w}x$box_h" ] || fail "the Pillow script's crop is not ${box_w}x$box_h"
@@ -206,10 +215,11 @@ if want zarn; then
       zarn_rss=$(field "$(line 1 "$out")" 4)
       read_ms=$(field "$(line 2 "$out")" 1)
       job_ms=$(field "$(line 3 "$out")" 1)
+      once_ms=$(field "$(line 4 "$out")" 1)
       awk -v d="$depth" -v s="$size" -v w="$width" -v h="$height" -v mib="$mib" -v bw="$box_w" -v bh="$box_h" \
-          -v z="$zarn_ms" -v r="$zarn_rss" -v b="$read_ms" -v j="$job_ms" 'BEGIN {
-        printf "| %d-bit | %s | %d | %.2f | %dx%d | %.1f | %.0f | %d | %.1f | %.2f | %.1f | %.2f |\n",
-               d, s, w * h, mib, bw, bh, z, mib / (z / 1000), r, b, z / b, j, z / j
+          -v z="$zarn_ms" -v r="$zarn_rss" -v b="$read_ms" -v j="$job_ms" -v o="$once_ms" 'BEGIN {
+        printf "| %d-bit | %s | %d | %.2f | %dx%d | %.1f | %.0f | %d | %.1f | %.2f | %.1f | %.2f | %.1f | %.2f |\n",
+               d, s, w * h, mib, bw, bh, z, mib / (z / 1000), r, b, z / b, j, z / j, o, z / o
       }'
       peer_rows+=("$(awk -v d="$depth" -v s="$size" -v z="$zarn_ms" -v zr="$zarn_rss" -v p="$pillow" -v m="$magick" 'BEGIN {
         split(p, pf, " "); split(m, mf, " ")
@@ -303,7 +313,7 @@ fi
 echo
 echo "| target | measured | |"
 echo "|---|---|---|"
-awk -v tables="$tables" -v largest="$largest" -v doll_ms="${doll_ms:-}" -v cat_ms="${cat_ms:-}" -v tesh="${tesh_summary:-}" '
+awk -v tables="$tables" -v largest8="$largest8" -v largest4="$largest4" -v doll_ms="${doll_ms:-}" -v cat_ms="${cat_ms:-}" -v tesh="${tesh_summary:-}" '
   function verdict(ok) { return ok == "" ? "not measured" : ok ? "met" : "**not met**" }
   function row(target, measured, ok) { printf "| %s | %s | %s |\n", target, measured, verdict(ok) }
   NF == 0 { next }
@@ -314,7 +324,7 @@ awk -v tables="$tables" -v largest="$largest" -v doll_ms="${doll_ms:-}" -v cat_m
     if (wj > worstjob) { worstjob = wj; worstjobat = name }
     if (minrss == "" || rss < minrss) minrss = rss
     if (rss > maxrss) maxrss = rss
-    if (size == largest) {
+    if (size == (depth == 8 ? largest8 : largest4)) {
       big[depth] = 1
       if ($8 == "-") pillow_missing = 1
       else { pf = $8 / z; pm = $9 / rss; pillow = pillow sep[1] name ": " sprintf("%.1f", pf) "x faster, " sprintf("1/%.0f", pm) " of its memory"; sep[1] = "; "
