@@ -6,7 +6,9 @@
 #   [TESTS <file>...])         unit tests beside the sources, one test binary
 #
 # Each program folder is one static library that the program (main.cc alone)
-# and the folder's unit tests link. The program is installed; the test
+# and the folder's unit tests link. The program is linked with
+# KISS_PROGRAM_LINK_OPTIONS (the C++ run-time libraries linked in, see the
+# top CMakeLists.txt); the tests as usual. The program is installed; the test
 # binary, named after the folder (cellconv_test), is registered with CTest
 # test by test when tests are built.
 function(kiss_add_program program)
@@ -21,6 +23,7 @@ function(kiss_add_program program)
 
   add_executable(${program} main.cc)
   target_link_libraries(${program} PRIVATE ${ARG_LIBRARY})
+  target_link_options(${program} PRIVATE ${KISS_PROGRAM_LINK_OPTIONS})
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
   if(KISS_BUILD_TESTS AND ARG_TESTS)
