@@ -33,6 +33,8 @@ TEST(MatchesPatternTest, MatchesBaseNameAndExtensionSeparately) {
       {"*", "a.cel", false},
       {"*.*", "a.cel", true},
       {"*.*", "readme", true},
+      {"**.**", "a.", true},
+      {"*.*X", "a.cel", false},
       {"*.", "readme", true},
       {"*.", "a.cel", false},
       {"A?.CEL", "a.cel", true},  // '?' at the end of its part matches nothing

@@ -13,6 +13,8 @@ namespace {
 // of a pattern. Dynamic programming over (pattern position, name position)
 // keeps runs of '*' from costing exponential time.
 bool MatchPart(std::string_view pattern, std::string_view name) {
+  // A part of '*' alone, as in "*.*", matches every part without the table.
+  if (!pattern.empty() && pattern.find_first_not_of('*') == std::string_view::npos) return true;
   // reachable[j]: the pattern so far can consume exactly the first j bytes.
   std::vector<char> reachable(name.size() + 1, 0);
   reachable[0] = 1;
