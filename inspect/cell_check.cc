@@ -5,6 +5,7 @@
 #include "common/console.h"
 #include "formats/cell.h"
 #include "inspect/messages.h"
+#include "inspect/report_format.h"
 
 namespace kiss::inspect {
 
@@ -39,11 +40,11 @@ std::string CheckCellFile(std::span<const std::uint8_t> headerBytes, std::int64_
   // 65,536 bytes off its ideal size is never taken for a good one.
   const std::int64_t idealSize = headerLength + static_cast<std::int64_t>(CellRowBytes(width, bitsPerPixel)) * height;
 
-  report += Format(kCellSize, static_cast<int>(bitsPerPixel), static_cast<int>(width), static_cast<int>(height));
+  AppendFormat(report, kCellSize, static_cast<int>(bitsPerPixel), static_cast<int>(width), static_cast<int>(height));
   if (gsForm) {
-    report += Format(kCellOffset, static_cast<int>(offsetX), static_cast<int>(offsetY));
+    AppendFormat(report, kCellOffset, static_cast<int>(offsetX), static_cast<int>(offsetY));
     if (offsetX != 0 || offsetY != 0) {
-      report += Format(kCellLoadSize, static_cast<int>(offsetX + static_cast<std::int32_t>(width)),
+      AppendFormat(report, kCellLoadSize, static_cast<int>(offsetX + static_cast<std::int32_t>(width)),
                        static_cast<int>(offsetY + static_cast<std::int32_t>(height)));
     }
     if (bitsPerPixel != 4 && bitsPerPixel != 8) report += kAbnormalDataValue;
@@ -51,7 +52,7 @@ std::string CheckCellFile(std::span<const std::uint8_t> headerBytes, std::int64_
     report += kCellOverStandard;
   }
   if (fileSize != idealSize) {
-    report += Format(kAbnormalFileSize, static_cast<long long>(fileSize), static_cast<long long>(idealSize));
+    AppendFormat(report, kAbnormalFileSize, static_cast<long long>(fileSize), static_cast<long long>(idealSize));
   }
   report += kReportEnd;
   return report;

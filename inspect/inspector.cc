@@ -11,13 +11,16 @@
 #include "inspect/cell_check.h"
 #include "inspect/messages.h"
 #include "inspect/palette_check.h"
+#include "inspect/report_format.h"
 
 namespace kiss::inspect {
 namespace {
 
 // Prints the heading of one match and, when the file opens, its report.
 void ReportMatch(SearchRecord& record, const MatchName& cut, bool isCell) {
-  PrintF(kHeading, cut.baseName.c_str(), cut.extension.c_str());
+  std::string heading;
+  AppendFormat(heading, kHeading, cut.baseName.c_str(), cut.extension.c_str());
+  Print(heading);
   // The file is opened by its full stored name in the directory the search
   // holds open, so a name longer than 8.3 is found although its heading is
   // cut, a stored name holding a '\\' is not taken for a path, and no path

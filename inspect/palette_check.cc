@@ -5,6 +5,7 @@
 #include "common/console.h"
 #include "formats/palette.h"
 #include "inspect/messages.h"
+#include "inspect/report_format.h"
 
 namespace kiss::inspect {
 namespace {
@@ -50,13 +51,13 @@ std::string CheckPaletteFile(std::span<const std::uint8_t> headerBytes, std::int
 
   const unsigned bitsPerChannel = bitsPerColor / 3;
   const char* depthLabel = bitsPerChannel == 4 ? kDepth12 : kDepth24;
-  report += Format(kPaletteSummary, static_cast<int>(bitsPerChannel), static_cast<int>(colorsPerSet),
+  AppendFormat(report, kPaletteSummary, static_cast<int>(bitsPerChannel), static_cast<int>(colorsPerSet),
                    static_cast<int>(colorsPerSet), depthLabel, static_cast<long long>(setCount));
   const bool valid = (bitsPerChannel == 4 || bitsPerChannel == 8) && setCount <= kMaxPaletteSets &&
                      (colorsPerSet == 16 || colorsPerSet == 256);
   if (!valid) report += kAbnormalDataValue;
   if (fileSize != idealSize) {
-    report += Format(kAbnormalFileSize, static_cast<long long>(fileSize), static_cast<long long>(idealSize));
+    AppendFormat(report, kAbnormalFileSize, static_cast<long long>(fileSize), static_cast<long long>(idealSize));
   }
   report += kReportEnd;
   return report;
