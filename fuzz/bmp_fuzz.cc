@@ -87,7 +87,9 @@ void CheckHeaders(std::span<const std::uint8_t> input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
-  std::vector<std::uint8_t> expanded;
+  // Kept from one input to the next, so that a large picture does not cost
+  // a fresh allocation (and its pages) every time.
+  static std::vector<std::uint8_t> expanded;
   const std::span<const std::uint8_t> picture = kiss::fuzz::ExpandPicture(input, expanded);
   CheckHeaders(picture);
   kiss::fuzz::ExpectedCell(picture, kiss::fuzz::PickOptions(input));

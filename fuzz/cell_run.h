@@ -169,16 +169,26 @@ KISS_FUZZ_HARNESS_ONLY inline void PictureRow(std::span<const std::uint8_t> pict
   const bool fourBit = info.colorCount == 16;
   const std::size_t width = info.bitmapWidth;
   pixels.resize(width);
-  // Plain pointers: the checked library accessors would cost more than the
-  // work itself.
-  const std::uint8_t* bytes = picture.data();
-  const std::uint64_t size = picture.size();
+  // The row's bytes that the picture holds, taken whole; the rest of the
+  // row is the missing value. Plain pointers: the checked library accessors
+  // would cost more than the work itself.
+  const std::size_t needed = fourBit ? (width + 1) / 2 : width;
+  const std::size_t held =
+      start < picture.size() ? static_cast<std::size_t>(std::min<std::uint64_t>(picture.size() - start, needed)) : 0;
+  const std::uint8_t* bytes = picture.data() + (held > 0 ? start : 0);
   std::uint8_t* out = pixels.data();
-  for (std::size_t x = 0; x < width; ++x) {
-    const std::uint64_t at = start + (fourBit ? x / 2 : x);
-    const std::uint8_t byte = at < size ? bytes[at] : kMissingByte;
-    out[x] = !fourBit ? byte : (x & 1) ? (byte & 0x0F) : (byte >> 4);
+  if (!fourBit) {
+    std::copy_n(bytes, held, out);
+    std::fill(out + held, out + width, kMissingByte);
+    return;
   }
+  const std::size_t heldPixels = std::min(width, 2 * held);
+  for (std::size_t x = 0; x + 1 < heldPixels; x += 2) {
+    out[x] = bytes[x / 2] >> 4;
+    out[x + 1] = bytes[x / 2] & 0x0F;
+  }
+  if (heldPixels % 2 == 1) out[heldPixels - 1] = bytes[heldPixels / 2] >> 4;
+  std::fill(out + heldPixels, out + width, static_cast<std::uint8_t>(kMissingByte & 0x0F));
 }
 
 // The box the scan must find, worked out pixel by pixel.

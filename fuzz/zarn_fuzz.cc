@@ -141,7 +141,9 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
-  std::vector<std::uint8_t> expanded;
+  // Kept from one input to the next, so that a large picture does not cost
+  // a fresh allocation (and its pages) every time.
+  static std::vector<std::uint8_t> expanded;
   const std::span<const std::uint8_t> picture = kiss::fuzz::ExpandPicture(input, expanded);
   Convert(input, picture, kiss::fuzz::PickOptions(input));
   return 0;
