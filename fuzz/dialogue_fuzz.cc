@@ -163,11 +163,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)made;
   // Only the fixed files stay from one input to the next.
-  for (const auto& [name, bytes] : Files(dir)) {
-    if (name.size() != 5 || (name.compare(1, 4, ".BMP") != 0 && name != "K.CEL")) {
-      kiss::fuzz::RemoveEntry(dir + "/" + name);
-    }
+  std::vector<std::string> leftovers;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != 5 || (name.compare(1, 4, ".BMP") != 0 && name != "K.CEL")) leftovers.push_back(name);
   }
+  for (const std::string& name : leftovers) kiss::fuzz::RemoveEntry(dir + "/" + name);
 
   const std::uint8_t control = size >= 1 ? data[0] : 0;
   const std::uint8_t value = size >= 2 ? data[1] : 0;

@@ -4,6 +4,10 @@
 #ifndef KISS_FUZZ_FUZZ_UTIL_H_
 #define KISS_FUZZ_FUZZ_UTIL_H_
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -96,16 +100,24 @@ inline void WriteWholeFile(const std::string& path, std::span<const std::uint8_t
 }
 
 // The whole file, or nothing when it does not exist (or is no regular file).
+// Plain system calls: the targets read every file they check after each run.
 inline std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || !in.seekg(0)) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  KISS_FUZZ_CHECK(in.gcount() == size, "a file in the scratch directory could not be read whole");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  KISS_FUZZ_CHECK(done == bytes.size(), "a file in the scratch directory could not be read whole");
   return bytes;
 }
 
