@@ -174,7 +174,9 @@ done
 
 findings="$build/findings"
 mkdir -p "$findings"
-scratch=$(mktemp -d)
+# The scratch files on a memory file system where there is one: the
+# targets that go through the disk write and remove files on every input.
+scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 status=0
 for name in $targets; do
@@ -193,9 +195,12 @@ for name in $targets; do
   # touches the disk makes its own directory inside KISS_FUZZ_SCRATCH, a
   # short relative name from where the fuzzer runs. With -jobs, each worker
   # logs to fuzz-<n>.log there and the main log only tells of the workers.
+  # An input is mutated less often the longer it takes to run (such as the
+  # large pictures of the bitmap targets), so that the slow few do not take
+  # most of the time.
   if (cd "$run" && KISS_FUZZ_SCRATCH="$scratch/$name.work" \
         "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${length[@]}" \
-        "${parallel[@]}" -dict="$root/fuzz/kiss.dict" -artifact_prefix="$findings/$name-" \
+        -entropic_scale_per_exec_time=1 "${parallel[@]}" -dict="$root/fuzz/kiss.dict" -artifact_prefix="$findings/$name-" \
         -print_final_stats=1 "$scratch/$name" "$root/fuzz/corpus/$name" >"$run/main.log" 2>&1)
   then
     runs=$(cat "$run"/*.log |
