@@ -376,6 +376,36 @@ TEST(FileTest, ReadsInBlocksWhatIsOnTheDisk) {
   EXPECT_TRUE(file->Close());
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KISS_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(KISS_TEST_ADDRESS_SANITIZER)
+#define KISS_TEST_ADDRESS_SANITIZER 1
+#endif
+
+// The block of a closed stream is kept for the next one; under
+// AddressSanitizer a row handed out from it must still count as freed.
+TEST(FileDeathTest, ARowInPlaceIsGoneWhenItsStreamCloses) {
+#ifndef KISS_TEST_ADDRESS_SANITIZER
+  GTEST_SKIP() << "only an AddressSanitizer build can tell";
+#else
+  ScopedTempDir dir;
+  kiss::testing::WriteFile(dir / "pic.bmp", std::vector<std::uint8_t>(10'000, 7));
+  EXPECT_DEATH(
+      {
+        auto file = File::Open(dir / "pic.bmp", File::Mode::kRead);
+        const std::uint8_t* row = file->ReadInPlace(100);
+        file->Close();
+        file.reset();
+        volatile std::uint8_t byte = row[0];
+        (void)byte;
+      },
+      "use-after-poison");
+#endif
+}
+
 // The read calls this process has made so far, as /proc/self/io counts
 // them; nullopt where the system does not count them.
 std::optional<long> ReadCalls() {

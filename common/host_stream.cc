@@ -9,6 +9,26 @@
 #include <new>
 #include <utility>
 
+// Under AddressSanitizer the kept block is poisoned while no stream owns it,
+// so a row handed out in place and used after its stream has closed is
+// reported as if the block had been freed.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KISS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(KISS_ADDRESS_SANITIZER)
+#define KISS_ADDRESS_SANITIZER 1
+#endif
+#ifdef KISS_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#define KISS_POISON_BLOCK(block) ASAN_POISON_MEMORY_REGION((block), File::kBlockBytes)
+#define KISS_UNPOISON_BLOCK(block) ASAN_UNPOISON_MEMORY_REGION((block), File::kBlockBytes)
+#else
+#define KISS_POISON_BLOCK(block) ((void)(block))
+#define KISS_UNPOISON_BLOCK(block) ((void)(block))
+#endif
+
 namespace kiss {
 namespace {
 OpenHook openHook = nullptr;
@@ -66,6 +86,7 @@ std::uint8_t* spareBlock = nullptr;
 
 void File::BlockDeleter::operator()(std::uint8_t* block) const {
   if (spareBlock == nullptr) {
+    KISS_POISON_BLOCK(block);
     spareBlock = block;
   } else {
     ::operator delete[](block, kBlockAlignment);
@@ -75,6 +96,7 @@ void File::BlockDeleter::operator()(std::uint8_t* block) const {
 bool File::EnsureBlock() {
   if (!block_) {
     std::uint8_t* block = std::exchange(spareBlock, nullptr);
+    if (block != nullptr) KISS_UNPOISON_BLOCK(block);
     if (block == nullptr) block = static_cast<std::uint8_t*>(::operator new[](kBlockBytes, kBlockAlignment));
     block_.reset(block);
   }
