@@ -10,7 +10,8 @@
 // of it, so every name it types stays in the scratch directory, where the
 // run takes place. That directory holds the pictures A.BMP (16 colours),
 // B.BMP (256 colours, OS/2 form), C.BMP (16 colours, OS/2 form), D.BMP (24
-// bits, refused), E.BMP (cut short in its header) and the cell K.CEL.
+// bits, refused), E.BMP (cut short in its header), the cell K.CEL and a
+// symbolic link to it, L.CEL.
 //
 // The run must end with status 0, having printed its summary naming the one
 // palette it wrote; or with status 255 after the usage text, every file as
@@ -159,6 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cut.resize(30);
     kiss::fuzz::WriteWholeFile(dir + "/E.BMP", cut);
     kiss::fuzz::WriteWholeFile(dir + "/K.CEL", Cell());
+    std::error_code error;
+    std::filesystem::create_symlink("K.CEL", dir + "/L.CEL", error);
+    KISS_FUZZ_CHECK(!error, "a link could not be made in the scratch directory");
     return true;
   }();
   (void)made;
@@ -167,7 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() != 5 || (name.compare(1, 4, ".BMP") != 0 && name != "K.CEL")) leftovers.push_back(name);
+    if (name.size() != 5 || (name.compare(1, 4, ".BMP") != 0 && name != "K.CEL" && name != "L.CEL")) {
+      leftovers.push_back(name);
+    }
   }
   for (const std::string& name : leftovers) kiss::fuzz::RemoveEntry(dir + "/" + name);
 

@@ -6,8 +6,10 @@
 // a headerless palette or a v2.24 cell), bit 5 the second file's (.CEL or
 // .CCB), bit 6 palettes only (swatches), bit 7 a whole run. Bytes 1-2 are
 // the first file's length (little-endian, cut to what is left); with bit 7,
-// byte 3 is the length of a command line that follows it, its arguments
-// separated by spaces. The rest is the second file.
+// bits 0-6 of byte 3 are the length of a command line that follows it, its
+// arguments separated by spaces, and its bit 7 says that the command line
+// names the files itself (else their names follow it). The rest is the
+// second file.
 //
 // What must hold: a file is taken only when its size is what its header
 // implies (a headerless palette: a whole number of sets) and its fields are
@@ -24,15 +26,17 @@
 // A whole run takes place in the scratch directory, which holds the two
 // files (as a.kcf or a.cel, and b.cel or b.ccb) and nothing else; the
 // command line has '/' and a '.' after a '.' taken out, so every name it
-// gives stays there, and NUL, which no argument can hold; the files
-// follow it. Standard output and standard
-// error go to memory. The run must end as its command line says: a usage
-// error with status 2 and its message; help and version with status 0 and
-// their text; a drawing with status 0, nothing on standard error, and one
-// PNG (in the file it names, the only file written, or on standard output),
-// or the terminal text; or with status 1 (2 for a misuse the files show, a
-// cell before any palette, followed by the hint to try --help), its message
-// on standard error and nothing written. Standard error is put back before any check, but a
+// gives stays there, and NUL, which no argument can hold. Standard output
+// and standard error go to memory. A run that would draw a picture of more
+// than 2^18 pixels is left out, to keep runs quick (the in-memory drawing
+// has the large ones); one that fails before it draws is not. The run must
+// end as its command line says: a usage error with status 2 and its
+// message; help and version with status 0 and their text; a drawing with
+// status 0, nothing on standard error, and one PNG (in the file it names,
+// the only file written, or on standard output), or the terminal text; or
+// with status 1 (2 for a misuse the files show, a cell before any palette,
+// followed by the hint to try --help), its message on standard error and
+// nothing written. Standard error is put back before any check, but a
 // sanitizer's report of a fault inside the run goes to memory: replay a
 // finding with KISS_FUZZ_VERBOSE set to see it.
 #include <sys/mman.h>
@@ -54,6 +58,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/file_names.h"
 #include "common/host_file.h"
 #include "fuzz/fuzz_util.h"
 #include "preview/celtopng.h"
@@ -156,40 +161,54 @@ void CheckPicture(const Picture& picture, std::int64_t width, std::int64_t heigh
   KISS_FUZZ_CHECK(scaled.width <= 32768 && scaled.height <= 32768 &&
                       std::uint64_t{scaled.width} * scaled.height <= (std::uint64_t{1} << 28),
                   "a picture over the limits");
-  const std::string text = kiss::preview::DrawOnTerminal(scaled, 1, std::nullopt);
-  KISS_FUZZ_CHECK(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == (scaled.height + 1) / 2,
-                  "terminal lines");
+  // Every pixel, then every step-th one as on a terminal of 80 columns.
+  for (const std::uint32_t step : {1u, kiss::preview::SamplingStep(scaled.width, 80)}) {
+    const std::string text = kiss::preview::DrawOnTerminal(scaled, step, std::nullopt);
+    KISS_FUZZ_CHECK(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) ==
+                        (scaled.height + 2 * step - 1) / (2 * step),
+                    "terminal lines");
+    if (step == 1 && scaled.width <= 80) break;
+  }
   if (std::uint64_t{scaled.width} * scaled.height > (std::uint64_t{1} << 16)) return;
   auto png = kiss::File::InMemory();
   KISS_FUZZ_CHECK(kiss::preview::WritePng(scaled, *png), "a PNG could not be written to memory");
   CheckPng(png->MemoryBytes(), scaled.width, scaled.height, scaled.channels);
 }
 
-// The canvas the two files give at scale 1, in pixels (swatches: of one
-// palette's), or nothing when either is refused (as it then is at every
-// scale).
-std::optional<std::uint64_t> CanvasAtScaleOne(std::span<const std::uint8_t> first, const std::string& firstName,
-                                              std::span<const std::uint8_t> second, const std::string& secondName,
-                                              bool swatchesOnly) {
+// Tells whether the run `options` asks for is quick: it fails before it
+// draws (a file it names is missing or refused, or the picture is over the
+// limits), or its picture, scaled, has at most 2^18 pixels. Reads the files
+// as the run will, in memory.
+bool QuickRun(const kiss::preview::Options& options, std::span<const std::uint8_t> first, const std::string& firstName,
+              std::span<const std::uint8_t> second, const std::string& secondName, bool swatchesOnly) {
   Inputs inputs;
   Problem problem;
-  auto file = kiss::File::FromMemory(first);
-  if (!kiss::preview::ReadInputStream(*file, firstName, firstName, 1, inputs, problem)) return std::nullopt;
-  if (!swatchesOnly) {
-    file = kiss::File::FromMemory(second);
-    if (!kiss::preview::ReadInputStream(*file, secondName, secondName, 1, inputs, problem)) return std::nullopt;
+  for (const std::string& name : options.files) {
+    const bool isFirst = kiss::EqualsIgnoringCase(name, firstName);
+    const bool isSecond = !swatchesOnly && kiss::EqualsIgnoringCase(name, secondName);
+    if (!isFirst && !isSecond) return true;
+    auto file = kiss::File::FromMemory(isFirst ? first : second);
+    if (!kiss::preview::ReadInputStream(*file, name, name, options.scale, inputs, problem)) return true;
   }
-  std::uint64_t pixels = 0;
-  for (const PaletteInput& palette : inputs.palettes) {
-    pixels += 256 * 16 * std::uint64_t{palette.layout.setCount} * palette.layout.colorsPerSet / 16;
+  std::int64_t width = 256, height = 0;
+  if (inputs.cells.empty()) {
+    for (const PaletteInput& palette : inputs.palettes) {
+      height += std::int64_t{palette.layout.setCount} * palette.layout.colorsPerSet;
+    }
+  } else {
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+    for (const CellInput& cell : inputs.cells) {
+      left = std::min<std::int64_t>(left, cell.layout.offsetX);
+      top = std::min<std::int64_t>(top, cell.layout.offsetY);
+      right = std::max<std::int64_t>(right, cell.layout.offsetX + std::int64_t{cell.layout.width});
+      bottom = std::max<std::int64_t>(bottom, cell.layout.offsetY + std::int64_t{cell.layout.height});
+    }
+    width = right - left;
+    height = bottom - top;
   }
-  for (const CellInput& cell : inputs.cells) {
-    const std::int64_t left = std::min<std::int64_t>(0, cell.layout.offsetX);
-    const std::int64_t top = std::min<std::int64_t>(0, cell.layout.offsetY);
-    pixels = static_cast<std::uint64_t>(std::max<std::int64_t>(0, cell.layout.offsetX + std::int64_t{cell.layout.width} - left) *
-                                        std::max<std::int64_t>(0, cell.layout.offsetY + std::int64_t{cell.layout.height} - top));
-  }
-  return pixels;
+  std::string what;
+  if (!kiss::preview::PictureFits(width, height, options.scale, what)) return true;
+  return static_cast<std::uint64_t>(width * height) * options.scale * options.scale <= (std::uint64_t{1} << 18);
 }
 
 // A descriptor (standard output or error) taken into memory until Finish().
@@ -243,15 +262,9 @@ std::map<std::string, std::vector<std::uint8_t>> Files(const std::string& dir) {
 
 // The whole program on the two files, in the scratch directory, with
 // `commandLine` before their names (see the top of this file).
-void WholeRun(const std::string& commandLine, std::span<const std::uint8_t> first, const std::string& firstName,
-              std::span<const std::uint8_t> second, const std::string& secondName, bool swatchesOnly) {
-  const std::string& dir = kiss::fuzz::ScratchDir();
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) names.push_back(entry.path().string());
-  for (const std::string& name : names) kiss::fuzz::RemoveEntry(name);
-  kiss::fuzz::WriteWholeFile(dir + "/" + firstName, first);
-  if (!swatchesOnly) kiss::fuzz::WriteWholeFile(dir + "/" + secondName, second);
+void WholeRun(const std::string& commandLine, bool namesGiven, std::span<const std::uint8_t> first,
+              const std::string& firstName, std::span<const std::uint8_t> second, const std::string& secondName,
+              bool swatchesOnly) {
 
   std::vector<std::string> args(1);
   char previous = '\0';
@@ -265,12 +278,26 @@ void WholeRun(const std::string& commandLine, std::span<const std::uint8_t> firs
     }
   }
   if (commandLine.empty()) args.clear();
-  args.push_back(firstName);
-  if (!swatchesOnly) args.push_back(secondName);
+  if (!namesGiven) {
+    args.push_back(firstName);
+    if (!swatchesOnly) args.push_back(secondName);
+  }
   const std::vector<std::string_view> views(args.begin(), args.end());
   kiss::preview::Options options;
   std::string usageError;
   const kiss::preview::CommandLine parsed = kiss::preview::ParseCommandLine(views, options, usageError);
+  if (parsed == kiss::preview::CommandLine::kRun &&
+      !QuickRun(options, first, firstName, second, secondName, swatchesOnly)) {
+    return;
+  }
+
+  const std::string& dir = kiss::fuzz::ScratchDir();
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) names.push_back(entry.path().string());
+  for (const std::string& name : names) kiss::fuzz::RemoveEntry(name);
+  kiss::fuzz::WriteWholeFile(dir + "/" + firstName, first);
+  if (!swatchesOnly) kiss::fuzz::WriteWholeFile(dir + "/" + secondName, second);
 
   const auto before = Files(dir);
   const bool verbose = std::getenv("KISS_FUZZ_VERBOSE") != nullptr;
@@ -384,8 +411,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool wholeRun = (flags & 128u) != 0;
   std::span<const std::uint8_t> rest(data + 3, size - 3);
   std::string commandLine;
+  bool namesGiven = false;
   if (wholeRun && !rest.empty()) {
-    const std::size_t length = std::min<std::size_t>(rest.size() - 1, rest[0]);
+    namesGiven = (rest[0] & 128u) != 0;
+    const std::size_t length = std::min<std::size_t>(rest.size() - 1, rest[0] & 127u);
     commandLine.assign(reinterpret_cast<const char*>(rest.data() + 1), length);
     rest = rest.subspan(1 + length);
   }
@@ -397,12 +426,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool swatchesOnly = (flags & 64u) != 0;
 
   DrawInMemory(flags, first, firstName, second, secondName, swatchesOnly);
-  if (!wholeRun) return 0;
-  // Scaled up to 16 times each way, and swatches repeated for every name
-  // given, a picture must stay small enough to keep a run quick.
-  const std::uint64_t arguments = 2 + static_cast<std::uint64_t>(std::count(commandLine.begin(), commandLine.end(), ' '));
-  const auto canvas = CanvasAtScaleOne(first, firstName, second, secondName, swatchesOnly);
-  if (canvas && *canvas * 256 * arguments > (std::uint64_t{1} << 18)) return 0;
-  WholeRun(commandLine, first, firstName, second, secondName, swatchesOnly);
+  if (wholeRun) WholeRun(commandLine, namesGiven, first, firstName, second, secondName, swatchesOnly);
   return 0;
 }
