@@ -161,8 +161,12 @@ void CheckPicture(const Picture& picture, std::int64_t width, std::int64_t heigh
   KISS_FUZZ_CHECK(scaled.width <= 32768 && scaled.height <= 32768 &&
                       std::uint64_t{scaled.width} * scaled.height <= (std::uint64_t{1} << 28),
                   "a picture over the limits");
-  // Every pixel, then every step-th one as on a terminal of 80 columns.
+  // Every pixel (of a picture of up to 2^22 pixels, as every pixel of the
+  // largest would take most of a run's time), then every step-th one as on
+  // a terminal of 80 columns.
+  const bool small = std::uint64_t{scaled.width} * scaled.height <= (std::uint64_t{1} << 22);
   for (const std::uint32_t step : {1u, kiss::preview::SamplingStep(scaled.width, 80)}) {
+    if (step == 1 && !small) continue;
     const std::string text = kiss::preview::DrawOnTerminal(scaled, step, std::nullopt);
     KISS_FUZZ_CHECK(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) ==
                         (scaled.height + 2 * step - 1) / (2 * step),
