@@ -31,14 +31,6 @@
 
 namespace kiss::fuzz {
 
-// The harness's own loops over every pixel need no coverage feedback, and
-// without it they cost a fraction of the time.
-#if defined(__clang__)
-#define KISS_FUZZ_HARNESS_ONLY __attribute__((no_sanitize("coverage")))
-#else
-#define KISS_FUZZ_HARNESS_ONLY
-#endif
-
 inline std::uint32_t LeField(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < size; ++i) {

@@ -31,6 +31,14 @@ namespace kiss::fuzz {
     }                                                                                                            \
   } while (0)
 
+// The harness's own loops over every pixel need no coverage feedback, and
+// without it they cost a fraction of the time.
+#if defined(__clang__)
+#define KISS_FUZZ_HARNESS_ONLY __attribute__((no_sanitize("coverage")))
+#else
+#define KISS_FUZZ_HARNESS_ONLY
+#endif
+
 // The names the programs build are cut at 80 characters with a directory of
 // at most 65, so a scratch directory must stay short enough for a base name
 // and an extension to follow it whole.

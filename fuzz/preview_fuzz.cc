@@ -19,9 +19,11 @@
 // largest right and bottom edges, is neither empty nor over the limits, and
 // then the picture has that size (swatches: 256 wide, 16 rows a 16 colours);
 // scaling multiplies both sides; the terminal text has one line per two rows;
-// the PNG of a picture (of up to 2^16 pixels, which bounds a run's time)
-// is one: its signature, an 8-bit RGBA or RGB header of the picture's size,
-// and the end chunk last.
+// the PNG of a picture is one: its signature, an 8-bit RGBA or RGB header of
+// the picture's size, and the end chunk last. To bound a run's time, the
+// picture is scaled only when the result has at most 2^18 pixels, and drawn
+// on the terminal pixel by pixel and as a PNG only up to 2^16; the terminal
+// drawing for 80 columns is checked on every picture.
 //
 // A whole run takes place in the scratch directory, which holds the two
 // files (as a.kcf or a.cel, and b.cel or b.ccb) and nothing else; the
@@ -153,30 +155,69 @@ void CheckPng(std::span<const std::uint8_t> png, std::uint32_t width, std::uint3
   KISS_FUZZ_CHECK(at == png.size() && last == "IEND", "PNG chunks");
 }
 
+// The pixels DrawOnTerminal visits with `step` in `picture` scaled by
+// `scale`: every step-th pixel of every step-th row, taken from the
+// unscaled picture. Drawn with step 1 it gives the same text as the scaled
+// picture drawn with `step`.
+KISS_FUZZ_HARNESS_ONLY Picture SampledPicture(const Picture& picture, unsigned scale, std::uint32_t step) {
+  Picture sample;
+  const std::uint64_t width = std::uint64_t{picture.width} * scale;
+  const std::uint64_t height = std::uint64_t{picture.height} * scale;
+  sample.width = static_cast<std::uint32_t>((width + step - 1) / step);
+  sample.height = static_cast<std::uint32_t>((height + step - 1) / step);
+  sample.channels = picture.channels;
+  sample.pixels.resize(std::size_t{sample.width} * sample.height * sample.channels);
+  const std::size_t channels = picture.channels;
+  std::uint8_t* out = sample.pixels.data();
+  for (std::uint64_t y = 0; y < height; y += step) {
+    const std::uint8_t* row = picture.pixels.data() + y / scale * picture.width * channels;
+    for (std::uint64_t x = 0; x < width; x += step, out += channels) {
+      std::copy_n(row + x / scale * channels, channels, out);
+    }
+  }
+  return sample;
+}
+
+// The checks on a drawn picture below are the same code on pictures of
+// every size, so the costly ones are done only up to a size: the scaled
+// picture up to 2^18 pixels (as large as a whole run draws), every pixel on
+// the terminal and the PNG up to 2^16.
+constexpr std::uint64_t kScaledPixels = std::uint64_t{1} << 18;
+constexpr std::uint64_t kWholePixels = std::uint64_t{1} << 16;
+
 void CheckPicture(const Picture& picture, std::int64_t width, std::int64_t height, unsigned scale) {
   KISS_FUZZ_CHECK(picture.width == width && picture.height == height, "picture size");
   KISS_FUZZ_CHECK(picture.pixels.size() == static_cast<std::size_t>(width * height) * picture.channels, "pixel bytes");
-  const Picture scaled = kiss::preview::ScalePicture(picture, scale);
-  KISS_FUZZ_CHECK(scaled.width == width * scale && scaled.height == height * scale, "scaled size");
-  KISS_FUZZ_CHECK(scaled.width <= 32768 && scaled.height <= 32768 &&
-                      std::uint64_t{scaled.width} * scaled.height <= (std::uint64_t{1} << 28),
+  const std::uint64_t scaledWidth = std::uint64_t{picture.width} * scale;
+  const std::uint64_t scaledHeight = std::uint64_t{picture.height} * scale;
+  KISS_FUZZ_CHECK(scaledWidth <= 32768 && scaledHeight <= 32768 && scaledWidth * scaledHeight <= (std::uint64_t{1} << 28),
                   "a picture over the limits");
-  // Every pixel (of a picture of up to 2^22 pixels, as every pixel of the
-  // largest would take most of a run's time), then every step-th one as on
-  // a terminal of 80 columns.
-  const bool small = std::uint64_t{scaled.width} * scaled.height <= (std::uint64_t{1} << 22);
-  for (const std::uint32_t step : {1u, kiss::preview::SamplingStep(scaled.width, 80)}) {
-    if (step == 1 && !small) continue;
-    const std::string text = kiss::preview::DrawOnTerminal(scaled, step, std::nullopt);
-    KISS_FUZZ_CHECK(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) ==
-                        (scaled.height + 2 * step - 1) / (2 * step),
-                    "terminal lines");
-    if (step == 1 && scaled.width <= 80) break;
+  const std::uint64_t pixels = scaledWidth * scaledHeight;
+  std::optional<Picture> scaled;
+  if (pixels <= kScaledPixels) {
+    scaled = kiss::preview::ScalePicture(picture, scale);
+    KISS_FUZZ_CHECK(scaled->width == scaledWidth && scaled->height == scaledHeight, "scaled size");
+    KISS_FUZZ_CHECK(scaled->pixels.size() == pixels * scaled->channels, "scaled pixel bytes");
   }
-  if (std::uint64_t{scaled.width} * scaled.height > (std::uint64_t{1} << 16)) return;
+  // At scale 1 the picture itself, as the program draws it.
+  const Picture* whole = scaled ? &*scaled : scale == 1 ? &picture : nullptr;
+  // Every step-th pixel as on a terminal of 80 columns (of a picture too
+  // large to scale here, those pixels taken from the unscaled one), and for
+  // a wider picture up to the size above every pixel too.
+  const auto terminalLines = [&](std::uint32_t step) {
+    const std::string text = whole ? kiss::preview::DrawOnTerminal(*whole, step, std::nullopt)
+                                   : kiss::preview::DrawOnTerminal(SampledPicture(picture, scale, step), 1, std::nullopt);
+    KISS_FUZZ_CHECK(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) ==
+                        (scaledHeight + 2 * step - 1) / (2 * step),
+                    "terminal lines");
+  };
+  const std::uint32_t sampling = kiss::preview::SamplingStep(static_cast<std::uint32_t>(scaledWidth), 80);
+  terminalLines(sampling);
+  if (sampling > 1 && pixels <= kWholePixels) terminalLines(1);
+  if (pixels > kWholePixels) return;
   auto png = kiss::File::InMemory();
-  KISS_FUZZ_CHECK(kiss::preview::WritePng(scaled, *png), "a PNG could not be written to memory");
-  CheckPng(png->MemoryBytes(), scaled.width, scaled.height, scaled.channels);
+  KISS_FUZZ_CHECK(kiss::preview::WritePng(*scaled, *png), "a PNG could not be written to memory");
+  CheckPng(png->MemoryBytes(), scaled->width, scaled->height, scaled->channels);
 }
 
 // Tells whether the run `options` asks for is quick: it fails before it
