@@ -4,7 +4,9 @@
 #   fuzz/campaign.sh --merge <target>...
 # Runs the targets' fuzzers from <dir>/bin (copied there from a fuzz build,
 # each with <name>.version naming the code it was built from) in chunks of
-# at most 150 seconds at the lowest priority, the first target named that
+# at most KISS_CAMPAIGN_CHUNK seconds (default 150; longer chunks suit a
+# target that takes long to load its corpus at the start of each) at the
+# lowest priority, the first target named that
 # has not yet run KISS_CAMPAIGN_GOAL executions (default ten million) with
 # its present version, until the end time. Before each chunk it waits while
 # /work/BENCH_QUIET exists, so that benchmarks get a quiet machine. Each
@@ -47,7 +49,8 @@ end=$(date -d "$2" +%s) || exit 2
 shift 2
 goal=${KISS_CAMPAIGN_GOAL:-10000000}
 quiet=${KISS_CAMPAIGN_QUIET:-/work/BENCH_QUIET}
-chunk=150
+chunk=${KISS_CAMPAIGN_CHUNK:-150}
+[[ "$chunk" =~ ^[1-9][0-9]*$ ]] || { echo "KISS_CAMPAIGN_CHUNK must be a whole number of seconds" >&2; exit 2; }
 mkdir -p "$dir/findings" "$dir/run-$worker"
 log="$dir/log.txt"
 # Short scratch directories on a memory file system where there is one.
