@@ -19,7 +19,7 @@
 // suite wrote must pass its checks without a warning, and each cell and
 // palette gets one report (hidden files, whose names begin with '.', are
 // not searched).
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -106,19 +106,6 @@ Bytes Cell() {
   return bytes;
 }
 
-// The regular files of `dir` by name, with their contents.
-std::map<std::string, Bytes> Files(const std::string& dir) {
-  std::map<std::string, Bytes> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    const std::string path = entry.path().string();
-    if (auto bytes = kiss::fuzz::ReadWholeFile(path)) {
-      files[entry.path().filename().string()] = std::move(*bytes);
-    }
-  }
-  return files;
-}
-
 bool IsPaletteName(const std::string& name) {
   const std::string upper = kiss::ToUpperAscii(name);
   return EndsWith(upper, ".KCF") || EndsWith(upper, ".CCB");
@@ -126,17 +113,17 @@ bool IsPaletteName(const std::string& name) {
 
 // Runs the body with `text` as standard input and `dir` as the current
 // directory; both are put back afterwards, and whatever of the text the
-// body left unread is thrown away.
+// body left unread is thrown away. The text is in a memory file, a regular
+// file as one in the directory would be, but one that no listing shows.
 template <typename Body>
 void WithInputIn(const std::string& dir, const std::string& text, Body body) {
-  const std::string path = dir + "/stdin";
-  kiss::fuzz::WriteWholeFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   static const int savedInput = ::dup(STDIN_FILENO);
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  KISS_FUZZ_CHECK(fd >= 0 && savedInput >= 0, "standard input could not be set up");
-  ::dup2(fd, STDIN_FILENO);
-  ::close(fd);
-  kiss::fuzz::RemoveEntry(path);
+  static const int memory = ::memfd_create("kiss_fuzz_input", MFD_CLOEXEC);
+  KISS_FUZZ_CHECK(savedInput >= 0 && memory >= 0 && ::ftruncate(memory, 0) == 0 &&
+                      ::pwrite(memory, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+                      ::lseek(memory, 0, SEEK_SET) == 0,
+                  "standard input could not be set up");
+  ::dup2(memory, STDIN_FILENO);
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   body();
@@ -151,21 +138,20 @@ void WithInputIn(const std::string& dir, const std::string& text, Body body) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& dir = kiss::fuzz::ScratchDir();
-  static const bool made = [&] {
-    kiss::fuzz::WriteWholeFile(dir + "/A.BMP", Picture(false, 4, 3, 0));
-    kiss::fuzz::WriteWholeFile(dir + "/B.BMP", Picture(true, 8, 2, 0));
-    kiss::fuzz::WriteWholeFile(dir + "/C.BMP", Picture(true, 4, 1, 7));
-    kiss::fuzz::WriteWholeFile(dir + "/D.BMP", Picture(false, 24, 1, 0));
+  // The fixed files, as they are on the disk from the first input on.
+  static const std::map<std::string, Bytes> fixed = [&] {
     Bytes cut = Picture(false, 4, 1, 0);
     cut.resize(30);
-    kiss::fuzz::WriteWholeFile(dir + "/E.BMP", cut);
-    kiss::fuzz::WriteWholeFile(dir + "/K.CEL", Cell());
+    std::map<std::string, Bytes> files = {{"A.BMP", Picture(false, 4, 3, 0)}, {"B.BMP", Picture(true, 8, 2, 0)},
+                                          {"C.BMP", Picture(true, 4, 1, 7)},  {"D.BMP", Picture(false, 24, 1, 0)},
+                                          {"E.BMP", cut},                     {"K.CEL", Cell()}};
+    for (const auto& [name, bytes] : files) kiss::fuzz::WriteWholeFile(dir + "/" + name, bytes);
     std::error_code error;
     std::filesystem::create_symlink("K.CEL", dir + "/L.CEL", error);
     KISS_FUZZ_CHECK(!error, "a link could not be made in the scratch directory");
-    return true;
+    files["L.CEL"] = files["K.CEL"];
+    return files;
   }();
-  (void)made;
   // Only the fixed files stay from one input to the next.
   std::vector<std::string> leftovers;
   std::error_code error;
@@ -185,7 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((control & 3) != 0) args.push_back(kForms[control & 3]);
   if ((control >> 2) & 3) args.push_back(kTests[(control >> 2) & 3]);
   if (control & 16) args.push_back("/C" + std::to_string(value));
-  if (control & 32) kiss::fuzz::WriteWholeFile(dir + "/P.KCF", Palette());
+  // What the directory holds before the run: every input leaves the fixed
+  // files as they were (else it fails), and the others are gone.
+  std::map<std::string, Bytes> before = fixed;
+  if (control & 32) {
+    before["P.KCF"] = Palette();
+    kiss::fuzz::WriteWholeFile(dir + "/P.KCF", before["P.KCF"]);
+  }
   // A line loses its carriage returns when it is read, so a '.' counts as
   // following a '.' across them.
   std::string text;
@@ -197,7 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c != '\r') previous = c;
   }
 
-  const auto before = Files(dir);
   const std::vector<std::string_view> views(args.begin(), args.end());
   std::string out;
   int status = 0;
@@ -207,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out = capture.text();
   });
   if (std::getenv("KISS_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "%s\n", out.c_str());
-  const auto after = Files(dir);
+  const auto after = kiss::fuzz::DirectoryFiles(dir);
 
   // The palettes that are new or changed.
   std::vector<std::string> written;

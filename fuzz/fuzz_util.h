@@ -4,6 +4,7 @@
 #ifndef KISS_FUZZ_FUZZ_UTIL_H_
 #define KISS_FUZZ_FUZZ_UTIL_H_
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -107,10 +109,11 @@ inline void WriteWholeFile(const std::string& path, std::span<const std::uint8_t
   KISS_FUZZ_CHECK(out.good(), "the input could not be written to the scratch directory");
 }
 
-// The whole file, or nothing when it does not exist (or is no regular file).
+// The whole file `name` (relative to the directory open as `dirFd`, or
+// AT_FDCWD), or nothing when it does not exist (or is no regular file).
 // Plain system calls: the targets read every file they check after each run.
-inline std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+inline std::optional<std::vector<std::uint8_t>> ReadWholeFileAt(int dirFd, const char* name) {
+  const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat status;
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -127,6 +130,26 @@ inline std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string&
   ::close(fd);
   KISS_FUZZ_CHECK(done == bytes.size(), "a file in the scratch directory could not be read whole");
   return bytes;
+}
+
+inline std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
+  return ReadWholeFileAt(AT_FDCWD, path.c_str());
+}
+
+// The regular files of `dir` by name, with their contents (a symbolic link
+// with those of the file it names). Read through one open directory, as the
+// targets that run a program in the scratch directory list it on every input.
+inline std::map<std::string, std::vector<std::uint8_t>> DirectoryFiles(const std::string& dir) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  DIR* stream = ::opendir(dir.c_str());
+  if (stream == nullptr) return files;
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || entry->d_type == DT_DIR) continue;
+    if (auto bytes = ReadWholeFileAt(::dirfd(stream), entry->d_name)) files.emplace(name, std::move(*bytes));
+  }
+  ::closedir(stream);
+  return files;
 }
 
 inline bool EntryExists(const std::string& path) {

@@ -293,18 +293,6 @@ class Capture {
   int memory_ = -1;
 };
 
-// The regular files of `dir` by name, with their contents.
-std::map<std::string, std::vector<std::uint8_t>> Files(const std::string& dir) {
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (auto bytes = kiss::fuzz::ReadWholeFile(entry.path().string())) {
-      files[entry.path().filename().string()] = std::move(*bytes);
-    }
-  }
-  return files;
-}
-
 // The whole program on the two files, in the scratch directory, with
 // `commandLine` before their names (see the top of this file).
 void WholeRun(const std::string& commandLine, bool namesGiven, std::span<const std::uint8_t> first,
@@ -344,7 +332,7 @@ void WholeRun(const std::string& commandLine, bool namesGiven, std::span<const s
   kiss::fuzz::WriteWholeFile(dir + "/" + firstName, first);
   if (!swatchesOnly) kiss::fuzz::WriteWholeFile(dir + "/" + secondName, second);
 
-  const auto before = Files(dir);
+  const auto before = kiss::fuzz::DirectoryFiles(dir);
   const bool verbose = std::getenv("KISS_FUZZ_VERBOSE") != nullptr;
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::string out, err;
@@ -360,7 +348,7 @@ void WholeRun(const std::string& commandLine, bool namesGiven, std::span<const s
     if (errorCapture) err = errorCapture->Finish();
   }
   if (verbose) std::fprintf(stderr, "status %d, %zu bytes on standard output\n", status, out.size());
-  const auto after = Files(dir);
+  const auto after = kiss::fuzz::DirectoryFiles(dir);
   std::vector<std::string> written;
   for (const auto& [name, bytes] : after) {
     const auto old = before.find(name);
