@@ -55,8 +55,10 @@ inline bool IsWindowsHeader(std::uint16_t headerSize) {
 // 4096 x 1281 pixels of 8 bits that reach past the largest box.
 constexpr std::size_t kMaxPictureBytes = 6u << 20;
 
-// The picture `input` stands for, in `picture` when it differs from the
-// input; returns the bytes to use.
+// The picture `input` stands for, in the front of `picture` when it differs
+// from the input; returns the bytes to use. `picture` only ever grows, so
+// that a large picture after a smaller one costs no zeroing of its pages
+// before they are written.
 inline std::span<const std::uint8_t> ExpandPicture(std::span<const std::uint8_t> input,
                                                    std::vector<std::uint8_t>& picture) {
   if (input.size() < 8 || input[6] != 'R' || input[7] != 'P') return input;
@@ -80,16 +82,18 @@ inline std::span<const std::uint8_t> ExpandPicture(std::span<const std::uint8_t>
   const std::size_t pixelOffset = Le32(input, 10);
   const std::size_t wanted = std::min(kMaxPictureBytes, pixelOffset + rowBytes * static_cast<std::size_t>(height));
   if (pixelOffset >= input.size() || wanted <= input.size()) return input;
-  picture.assign(input.begin(), input.end());
-  picture.resize(wanted);
-  const std::size_t period = input.size() - pixelOffset;
+  if (picture.size() < wanted) picture.resize(wanted);
+  std::copy(input.begin(), input.end(), picture.begin());
+  // The repeated bytes, from the pixel offset on, copied in spans that
+  // double: each is a whole number of periods, so the next one starts where
+  // the repetition goes on.
   for (std::size_t at = input.size(); at < wanted;) {
-    const std::size_t count = std::min(period, wanted - at);
-    std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(at - period), count,
+    const std::size_t count = std::min(at - pixelOffset, wanted - at);
+    std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(pixelOffset), count,
                 picture.begin() + static_cast<std::ptrdiff_t>(at));
     at += count;
   }
-  return picture;
+  return std::span<const std::uint8_t>(picture.data(), wanted);
 }
 
 // Options for the conversion from the last two input bytes.
