@@ -257,13 +257,21 @@ inline bool SameBox(const cellconv::CropBox& a, const cellconv::CropBox& b) {
          a.offsetY == b.offsetY && a.width == b.width && a.height == b.height;
 }
 
+// Whether ExpectedCell checks the box and the cell's pixels against the
+// picture's own pixels, as the bmp target does for every input; the zarn
+// target, whose inputs are laid out alike, only compares the disk run's cell
+// with the one the pieces make.
+enum class PixelChecks { kDo, kSkip };
+
 // The cell zarn must write for `picture` with `options`, or nothing when it
 // must refuse the picture. Reads the headers, scans and extracts with zarn's
-// pieces on in-memory files, and checks on the way that the box and every
-// cell pixel are what the picture's own pixels give (the background index
-// and 0 exchanged).
+// pieces on in-memory files, and checks on the way the cell's header and
+// size and, with PixelChecks::kDo, that the box and every cell pixel are
+// what the picture's own pixels give (the background index and 0
+// exchanged).
 inline std::optional<std::vector<std::uint8_t>> ExpectedCell(std::span<const std::uint8_t> picture,
-                                                             const std::vector<std::string>& options) {
+                                                             const std::vector<std::string>& options,
+                                                             PixelChecks pixelChecks = PixelChecks::kDo) {
   const std::vector<std::string_view> views(options.begin(), options.end());
   const cellconv::RunSettings settings = cellconv::ParseCommandLine(views).settings;
   auto source = File::FromMemory(picture);
@@ -280,7 +288,7 @@ inline std::optional<std::vector<std::uint8_t>> ExpectedCell(std::span<const std
   KISS_FUZZ_CHECK(source->Seek(info.pixelOffset), "seek to the pixels");
   const cellconv::CropBox box = fourBit ? cellconv::ScanCropBox4(*source, info, background, rule)
                                         : cellconv::ScanCropBox8(*source, info, background, rule);
-  KISS_FUZZ_CHECK(SameBox(box, ExpectedBox(picture, info, background, rule)),
+  KISS_FUZZ_CHECK(pixelChecks == PixelChecks::kSkip || SameBox(box, ExpectedBox(picture, info, background, rule)),
                   "the scan's box differs from the picture's");
 
   if (background < 0 || background >= info.colorCount) return std::nullopt;
@@ -313,7 +321,9 @@ inline std::optional<std::vector<std::uint8_t>> ExpectedCell(std::span<const std
     const CellHeaderV224 header = DecodeCellHeaderV224(bytes);
     KISS_FUZZ_CHECK(header.width == box.width && header.height == box.height, "v2.24 cell header differs from the box");
   }
-  CheckCellPixels(picture, info, background, box, std::span<const std::uint8_t>(bytes).subspan(headerSize));
+  if (pixelChecks == PixelChecks::kDo) {
+    CheckCellPixels(picture, info, background, box, std::span<const std::uint8_t>(bytes).subspan(headerSize));
+  }
   return bytes;
 }
 

@@ -73,7 +73,8 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
   if (setup == Setup::kCellDir) kiss::fuzz::MakeDirectory(base + ".CEL");
 
   // The cell zarn's pieces make in memory, or nothing for a refused picture.
-  const auto expected = kiss::fuzz::ExpectedCell(picture, args);
+  // Their box and pixels are checked against the picture by the bmp target.
+  const auto expected = kiss::fuzz::ExpectedCell(picture, args, kiss::fuzz::PixelChecks::kSkip);
   if (setup != Setup::kNoFile) args.push_back(typed);
   const std::vector<std::string_view> views(args.begin(), args.end());
 
