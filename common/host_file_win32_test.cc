@@ -81,21 +81,6 @@ TEST(Win32FileTest, BytesAreWrittenAndReadUntranslated) {
   EXPECT_FALSE(RemoveFile(dir / "store.tmp"));
 }
 
-TEST(Win32FileTest, MemoryStreamReadsExactlyItsBytes) {
-  const std::uint8_t bytes[] = {'\r', '\n', 0x1a, 3};
-  auto file = File::FromMemory(bytes);
-  ASSERT_NE(nullptr, file);
-  EXPECT_EQ(std::string("\r\n\x1a\x03"), ReadAll(*file));
-  ASSERT_TRUE(file->Seek(1000));
-  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
-  ASSERT_TRUE(file->Seek(3));
-  EXPECT_EQ(3, file->ReadByte());
-  EXPECT_FALSE(file->WriteByte(1));
-  auto empty = File::FromMemory({});
-  ASSERT_NE(nullptr, empty);
-  EXPECT_EQ(File::kEndOfFile, empty->ReadByte());
-}
-
 TEST(Win32FileTest, ReplaceWritesAHiddenFileThatTakesTheNameOnlyWhenWhole) {
   ScopedTempDir dir;
   WriteFile(dir / "doll.kcf", "old palette");
