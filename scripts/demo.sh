@@ -22,7 +22,7 @@ scripts/setup.sh
 build=${KISS_BUILD_DIR:-build}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKISS_WERROR=ON
-cmake --build "$build" -j"$(nproc)" --target zarn quim tesh celtopng make_examples
+cmake --build "$build" -j"${KISS_JOBS:-$(nproc)}" --target zarn quim tesh celtopng make_examples
 
 zarn="$build/cellconv/zarn"
 quim="$build/palconv/quim"

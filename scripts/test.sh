@@ -8,11 +8,12 @@
 #   KISS_FUZZ_SECONDS=N   seconds per fuzz target (default 30)
 #   KISS_SKIP_WINDOWS=1   leave out the Windows build and its tests under wine
 #                         (for quick local runs; CI never sets it)
+#   KISS_JOBS=N           build and test jobs (default: the number of processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-jobs=$(nproc)
+jobs=${KISS_JOBS:-$(nproc)}
 
 # A compiler cache, where one is installed, for the repeated local builds.
 launcher=()

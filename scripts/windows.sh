@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 KISS_NEED_WINDOWS=1 scripts/setup.sh
 build=${KISS_WINDOWS_BUILD_DIR:-build-windows}
-jobs=$(nproc)
+jobs=${KISS_JOBS:-$(nproc)}
 launcher=()
 command -v ccache >/dev/null 2>&1 &&
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
