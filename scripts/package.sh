@@ -51,9 +51,12 @@ if [ "$deb" = 1 ]; then
 fi
 
 # make_sample_doll FOLDER : the zip's sample doll, one line for each kind of
-# picture.
+# picture, and the answers to quim's questions that README.txt uses.
 make_sample_doll() {
-  "$build/examples/make_examples" "$1"     # the pictures as BMP
+  "$build/examples/make_examples" "$1" >/dev/null    # the pictures as BMP
+  for answers in packaging/sample/*.txt; do
+    as_crlf "$answers" >"$1/$(basename "$answers")"
+  done
 }
 
 # as_crlf FILE : FILE with CR LF line ends, on standard output.
