@@ -66,7 +66,7 @@ for text in README.txt LICENSE.txt CHANGELOG.txt; do
 done
 tr -d '\r' <"$folder/LICENSE.txt" | cmp -s - "$source/LICENSE" || fail "LICENSE.txt is not the licence"
 grep -qx "## $version"$'\r' "$folder/CHANGELOG.txt" || fail "CHANGELOG.txt has no section for $version"
-grep -q "tools $version for Windows" "$folder/README.txt" || fail "README.txt does not name the version $version"
+grep -qx "Version $version"$'\r' "$folder/README.txt" || fail "README.txt does not name the version $version"
 grep -q '@[A-Z]*@' "$folder/README.txt" && fail "README.txt holds a placeholder: $(grep -o '@[A-Z]*@' "$folder/README.txt" | head -1)"
 for file in body.bmp shirt.bmp skirt.bmp hat.bmp ribbon.bmp doll.txt ribbon.txt; do
   [ -s "$folder/sample/$file" ] || fail "the sample doll has no $file"
