@@ -2,9 +2,10 @@
 # Unpacks the Windows zip into a scratch folder and checks what a Windows user
 # gets: one folder holding every program of the suite as an .exe with its
 # manual, README.txt naming each program, the licence and the changelog,
-# all of them text with CR LF line ends, and the sample doll. Then the
-# workflow of README.txt (its block of commands that begins with `cd sample`)
-# is run under wine as a .bat file from the unpacked folder, and the cells and
+# all of them text with CR LF line ends, and the sample doll. Under wine,
+# each program answers --help from the unpacked folder, and the workflow of
+# README.txt (its block of commands that begins with `cd sample`) is run as
+# a .bat file from the unpacked folder; the cells and
 # palettes it leaves must be those that the Linux programs of the same sources
 # (`cmake --install` of BUILD_DIR) make of the same pictures.
 #
@@ -89,6 +90,16 @@ tr -d '\r' <"$folder/README.txt" |
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
+# Every program answers --help from the folder with a usage text naming it.
+for program in $exes; do
+  status=0
+  (cd "$folder" && timeout 60 wine "$program.exe" --help </dev/null) >"$scratch/help" 2>/dev/null || status=$?
+  if [ "$status" -ne 0 ] && [ "$status" -ne 255 ]; then
+    fail "$program.exe --help: exit status $status under wine"
+  fi
+  grep -qi usage "$scratch/help" && grep -qi "$program" "$scratch/help" ||
+    fail "$program.exe --help prints no usage naming the program under wine"
+done
 status=0
 (cd "$folder" && timeout 300 wine cmd /c workflow.bat </dev/null) >"$scratch/workflow.log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
