@@ -8,7 +8,9 @@
 # Each program folder is one static library that the program (main.cc alone)
 # and the folder's unit tests link. The program is linked with
 # KISS_PROGRAM_LINK_OPTIONS (the C++ run-time libraries linked in, see the
-# top CMakeLists.txt); the tests as usual. The program is installed; the test
+# top CMakeLists.txt); the tests as usual. The program is installed and named
+# in the global property KISS_PROGRAMS, from which the packages and the tests
+# of the installed programs take them (cmake/KissPackage.cmake). The test
 # binary, named after the folder (cellconv_test), is registered with CTest
 # test by test when tests are built.
 function(kiss_add_program program)
@@ -25,6 +27,7 @@ function(kiss_add_program program)
   target_link_libraries(${program} PRIVATE ${ARG_LIBRARY})
   target_link_options(${program} PRIVATE ${KISS_PROGRAM_LINK_OPTIONS})
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set_property(GLOBAL APPEND PROPERTY KISS_PROGRAMS ${program})
 
   if(KISS_BUILD_TESTS AND ARG_TESTS)
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)

@@ -44,6 +44,15 @@ if [ "${KISS_NEED_WINDOWS:-0}" = 1 ]; then
   command -v groff >/dev/null 2>&1 || need+=(groff-base)
 fi
 
+# scripts/package.sh: CPack's Debian package computes its dependencies with
+# dpkg-shlibdeps; its test finds the pages with man and installs without root
+# under fakeroot.
+if [ "${KISS_NEED_PACKAGING:-0}" = 1 ]; then
+  command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev)
+  command -v man >/dev/null 2>&1 || need+=(man-db)
+  [ "$(id -u)" -eq 0 ] || command -v fakeroot >/dev/null 2>&1 || need+=(fakeroot)
+fi
+
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   sudo_cmd=()

@@ -45,3 +45,13 @@ fi
 if [ "${KISS_SKIP_WINDOWS:-0}" != 1 ]; then
   scripts/windows.sh
 fi
+
+# The packages, built and tried as a user would try them (scripts/package.sh):
+# the Debian package installed and removed again, and, with the Windows build
+# above, the Windows zip's README.txt workflow under wine.
+echo "=== packages"
+if [ "${KISS_SKIP_WINDOWS:-0}" != 1 ]; then
+  scripts/package.sh --deb --windows
+else
+  scripts/package.sh --deb
+fi

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix with `cmake --install` and checks
-# what a user gets there: the four programs, which must run from the prefix
-# (usage texts, one palette, one cell, one report, one PNG), and their manual
-# pages.
+# what a user gets there: every program of the build with its manual page,
+# the README, licence and changelog, and the programs zarn, quim, tesh and
+# celtopng run from the prefix (usage texts, one palette, one cell, one
+# report, one PNG).
 #
-# Arguments: CMAKE BUILD_DIR SOURCE_DIR BINDIR MANDIR MAKE_EXAMPLES
+# Arguments: CMAKE BUILD_DIR SOURCE_DIR BINDIR MANDIR MAKE_EXAMPLES PROGRAMS DOCDIR
+# (PROGRAMS: the names of the programs, separated by spaces)
 # Every program run has a timeout, its standard output is compared byte for
 # byte, its exit status is checked, and so are the files it leaves behind.
 set -uo pipefail
 
-if [ $# -ne 6 ]; then
-  echo "usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR BINDIR MANDIR MAKE_EXAMPLES" >&2
+if [ $# -ne 8 ]; then
+  echo "usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR BINDIR MANDIR MAKE_EXAMPLES PROGRAMS DOCDIR" >&2
   exit 2
 fi
-cmake=$1 build=$2 source=$3 bindir=$4 mandir=$5 make_examples=$6
+cmake=$1 build=$2 source=$3 bindir=$4 mandir=$5 make_examples=$6 docdir=$8
+read -r -a programs <<<"$7"
 # The programs run in a scratch directory, so a relative path would not do.
 make_examples="$(cd "$(dirname "$make_examples")" && pwd)/$(basename "$make_examples")"
 
@@ -77,17 +80,24 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1
   exit 1
 fi
 
-for program in zarn quim tesh celtopng; do
+[ ${#programs[@]} -ge 4 ] || fail "the build names only these programs: ${programs[*]}"
+for program in "${programs[@]}"; do
   [ -x "$prefix/$bindir/$program" ] || fail "$program is not installed in $bindir"
 done
 [ -e "$prefix/$bindir/make_examples" ] && fail "make_examples must not be installed"
-for page in zarn.1 quim.1 tesh.1 celtopng.1; do
-  installed="$prefix/$mandir/man1/$page"
-  if [ ! -f "$installed" ]; then
-    fail "$page is not installed in $mandir/man1"
-  elif ! cmp -s "$installed" "$source/man/$page"; then
-    fail "the installed $page differs from man/$page"
+# installed_copy FILE SOURCE_FILE : FILE is installed, the same as SOURCE_FILE.
+installed_copy() {
+  if [ ! -f "$prefix/$1" ]; then
+    fail "$1 is not installed"
+  elif ! cmp -s "$prefix/$1" "$2"; then
+    fail "the installed $1 differs from $2"
   fi
+}
+for program in "${programs[@]}"; do
+  installed_copy "$mandir/man1/$program.1" "$source/man/$program.1"
+done
+for document in README.md LICENSE CHANGELOG.md; do
+  installed_copy "$docdir/$document" "$source/$document"
 done
 [ "$failures" -eq 0 ] || exit 1
 
