@@ -98,4 +98,10 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool IsCellExtension(std::string_view extension) { return EqualsIgnoringCase(extension, ".CEL"); }
+
+bool IsPaletteExtension(std::string_view extension) {
+  return EqualsIgnoringCase(extension, ".KCF") || EqualsIgnoringCase(extension, ".CCB");
+}
+
 }  // namespace kiss

@@ -96,5 +96,24 @@ TEST(UpperCaseTest, ChangesOnlyAsciiLetters) {
   EXPECT_FALSE(EqualsIgnoringCase("doll", "dolls"));
 }
 
+TEST(ExtensionTest, TellsCellsAndPalettesInAnyCase) {
+  struct Case {
+    std::string_view extension;
+    bool cell;
+    bool palette;
+  };
+  const Case cases[] = {
+      {".CEL", true, false},  {".cel", true, false},     {".Cel", true, false},   {".KCF", false, true},
+      {".kcf", false, true},  {".CCB", false, true},     {".ccb", false, true},   {"CEL", false, false},
+      {".CE", false, false},  {".CELL", false, false},   {".KCFX", false, false}, {"", false, false},
+      {".BMP", false, false}, {".C\xC5L", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    EXPECT_EQ(c.cell, IsCellExtension(c.extension));
+    EXPECT_EQ(c.palette, IsPaletteExtension(c.extension));
+  }
+}
+
 }  // namespace
 }  // namespace kiss

@@ -118,10 +118,8 @@ class File {
   const std::uint8_t* ReadInPlace(std::size_t count);
   static constexpr std::size_t kInPlaceBytes = std::size_t{64} << 10;
 
-  // Write `count` bytes or one byte; return false when the stream refused
-  // any of them.
+  // Writes `count` bytes; returns false when the stream refused any of them.
   bool Write(const void* buffer, std::size_t count);
-  bool WriteByte(std::uint8_t byte);
 
   // Moves to an absolute position. Returns false on failure.
   bool Seek(std::uint64_t position);

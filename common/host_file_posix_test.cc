@@ -140,7 +140,7 @@ TEST(FileTest, ReadsWritesAndSeeksInReadWriteMode) {
   // bytes at its position.
   EXPECT_EQ(File::kEndOfFile, file->ReadByte());
   EXPECT_EQ(0u, file->Read(buffer, 1));
-  EXPECT_FALSE(file->WriteByte('x'));
+  EXPECT_FALSE(file->Write("x", 1));
   EXPECT_TRUE(RemoveFile(dir / "STORE.TMP"));
   EXPECT_FALSE(RemoveFile(dir / "store.tmp"));
 }

@@ -227,16 +227,6 @@ bool File::Write(const void* buffer, std::size_t count) {
   return ok;
 }
 
-bool File::WriteByte(std::uint8_t byte) {
-  if (!inMemory_ && writable_ && !closed_ && pending_ > 0 && pending_ < kBlockBytes &&
-      position_ == blockStart_ + pending_) {
-    block_[pending_++] = byte;
-    ++position_;
-    return true;
-  }
-  return Write(&byte, 1);
-}
-
 bool File::Seek(std::uint64_t position) {
   if (closed_ || (!inMemory_ && !positioned_)) return false;
   // A disk file may stand past its end, where every read finds nothing. An

@@ -86,11 +86,7 @@ void CheckAgainstModel(File& file, bool startsWithModel, std::vector<std::uint8_
       const std::size_t count = next(10) == 0 ? 70'000 + next(100'000) : 1 + next(3000);
       std::vector<std::uint8_t> bytes(count);
       for (auto& b : bytes) b = static_cast<std::uint8_t>(next(256));
-      if (count == 1) {
-        ASSERT_TRUE(file.WriteByte(bytes[0]));
-      } else {
-        ASSERT_TRUE(file.Write(bytes.data(), count));
-      }
+      ASSERT_TRUE(file.Write(bytes.data(), count));
       if (model.size() < position + count) model.resize(position + count, 0);
       std::copy(bytes.begin(), bytes.end(), model.begin() + static_cast<std::ptrdiff_t>(position));
       position += count;
@@ -157,7 +153,7 @@ TEST(FileTest, MemoryStreamReadsExactlyItsBytes) {
   EXPECT_EQ(File::kEndOfFile, file->ReadByte());
   ASSERT_TRUE(file->Seek(2));
   EXPECT_EQ(0x1a, file->ReadByte());
-  EXPECT_FALSE(file->WriteByte(1));
+  EXPECT_FALSE(file->Write("\1", 1));
 
   // Past the end, as on a disk file: the seek succeeds and reads find
   // nothing, not the bytes after where the stream stood before.
@@ -182,7 +178,7 @@ TEST(FileTest, InMemoryFileKeepsWhatIsWrittenForTheCaller) {
   auto small = File::InMemory();
   ASSERT_TRUE(small->Write("cell", 4));
   ASSERT_TRUE(small->Seek(6));
-  ASSERT_TRUE(small->WriteByte('!'));
+  ASSERT_TRUE(small->Write("!", 1));
   ASSERT_TRUE(small->Seek(1));
   ASSERT_TRUE(small->Write("E", 1));
   const std::span<const std::uint8_t> bytes = small->MemoryBytes();

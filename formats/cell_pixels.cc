@@ -30,6 +30,8 @@ CellLayout ReadCellLayout(std::span<const std::uint8_t> bytes) {
   return layout;
 }
 
+bool HasCellDepth(const CellLayout& layout) { return layout.bitsPerPixel == 4 || layout.bitsPerPixel == 8; }
+
 void DecodeCellRow(std::span<const std::uint8_t> file, const CellLayout& layout, std::uint32_t y,
                    std::span<std::uint8_t> indices) {
   const std::span<const std::uint8_t> row =

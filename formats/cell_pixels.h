@@ -28,6 +28,10 @@ struct CellLayout {
 // checks the mark, the depth and the size.
 CellLayout ReadCellLayout(std::span<const std::uint8_t> bytes);
 
+// True when the pixels are of a depth a cell has, 4 or 8 bits: the only
+// ones DecodeCellRow reads. Every v2.24 layout has it.
+bool HasCellDepth(const CellLayout& layout);
+
 // Decodes pixel row `y` (0 at the top) of a cell whose whole file is `file`
 // into `indices`, one colour index per pixel, `layout.width` of them. The
 // caller makes sure that bitsPerPixel is 4 or 8, that `file` holds

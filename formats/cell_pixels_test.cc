@@ -70,5 +70,15 @@ TEST(CellPixelsTest, TakesTheHeaderAsItIsForTheCallerToCheck) {
   EXPECT_EQ(4u, ReadCellLayout(Bytes{2}).fileSize);
 }
 
+TEST(CellPixelsTest, KnowsTheDepthsACellHas) {
+  for (const unsigned depth : {0u, 1u, 4u, 5u, 8u, 24u, 255u}) {
+    SCOPED_TRACE(depth);
+    const bool expected = depth == 4 || depth == 8;
+    EXPECT_EQ(expected, HasCellDepth(ReadCellLayout(GsHeader(0x20, static_cast<std::uint8_t>(depth), 1, 1, 0, 0))));
+  }
+  // The v2.24 form is always 4 bits a pixel, whatever its bytes hold.
+  EXPECT_TRUE(HasCellDepth(ReadCellLayout(Bytes{1, 0, 1, 0, 0x20, 24})));
+}
+
 }  // namespace
 }  // namespace kiss

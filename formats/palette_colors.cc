@@ -23,6 +23,10 @@ PaletteLayout ReadPaletteLayout(std::span<const std::uint8_t> bytes, std::uint64
   return layout;
 }
 
+bool HasPaletteDepth(const PaletteLayout& layout) { return layout.bitsPerColor == 12 || layout.bitsPerColor == 24; }
+
+bool HasPaletteSetSize(const PaletteLayout& layout) { return layout.colorsPerSet == 16 || layout.colorsPerSet == 256; }
+
 Rgb8 DecodeColor12(std::uint8_t byte0, std::uint8_t byte1) {
   const auto widen = [](unsigned nibble) { return static_cast<std::uint8_t>((nibble & 0x0F) * 17); };
   return {widen(byte0 >> 4), widen(byte1), widen(byte0)};

@@ -31,6 +31,13 @@ struct PaletteLayout {
 // colours per set, the sets and the size.
 PaletteLayout ReadPaletteLayout(std::span<const std::uint8_t> bytes, std::uint64_t fileSize);
 
+// True when the colours are of a depth a palette has, 12 or 24 bits: the
+// only ones DecodePaletteSet reads. Every headerless layout has it.
+bool HasPaletteDepth(const PaletteLayout& layout);
+
+// True when a set holds as many colours as a palette's sets do, 16 or 256.
+bool HasPaletteSetSize(const PaletteLayout& layout);
+
 // A colour of 8 bits a component: red, green, blue.
 using Rgb8 = std::array<std::uint8_t, 3>;
 

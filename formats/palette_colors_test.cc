@@ -63,5 +63,30 @@ TEST(PaletteColorsTest, HeaderlessFilesAreWholeSetsOfSixteen) {
   EXPECT_EQ(32u, odd.fileSize);
 }
 
+TEST(PaletteColorsTest, KnowsTheDepthsAndSetSizesAPaletteHas) {
+  struct Case {
+    std::uint8_t depth;
+    std::uint8_t colorsLow;
+    std::uint8_t colorsHigh;
+    bool depthHeld;
+    bool setSizeHeld;
+  };
+  const Case cases[] = {
+      {12, 16, 0, true, true},   {24, 0, 1, true, true},   {13, 16, 0, false, true},
+      {0, 16, 0, false, true},   {25, 16, 0, false, true}, {12, 15, 0, true, false},
+      {24, 255, 0, true, false}, {12, 0, 0, true, false},  {24, 16, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << unsigned{c.depth} << " bits, " << (c.colorsHigh * 256 + c.colorsLow));
+    const PaletteLayout layout = ReadPaletteLayout(GsHeader(c.depth, c.colorsLow, c.colorsHigh, 1), 64);
+    EXPECT_EQ(c.depthHeld, HasPaletteDepth(layout));
+    EXPECT_EQ(c.setSizeHeld, HasPaletteSetSize(layout));
+  }
+  // A headerless file has 12-bit colours in sets of 16, whatever its bytes.
+  const PaletteLayout headerless = ReadPaletteLayout(Bytes(32, 0xFF), 32);
+  EXPECT_TRUE(HasPaletteDepth(headerless));
+  EXPECT_TRUE(HasPaletteSetSize(headerless));
+}
+
 }  // namespace
 }  // namespace kiss

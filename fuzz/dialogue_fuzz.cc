@@ -19,26 +19,21 @@
 // suite wrote must pass its checks without a warning, and each cell and
 // palette gets one report (hidden files, whose names begin with '.', are
 // not searched).
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "common/console.h"
-#include "common/console_input.h"
 #include "common/file_names.h"
 #include "formats/cell.h"
+#include "fuzz/bitmap_bytes.h"
 #include "fuzz/fuzz_util.h"
+#include "fuzz/process_io.h"
 #include "inspect/inspector.h"
 #include "inspect/messages.h"
 #include "palconv/dialogue.h"
@@ -47,51 +42,17 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using kiss::fuzz::DirectoryContents;
 using kiss::fuzz::EndsWith;
-
-void PutLe(Bytes& bytes, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// A picture of `width` x 1 pixels of index 1 with `bits` per pixel, its
-// colour table (grey ramps, shifted by `tint`) of the depth's size.
-Bytes Picture(bool os2, std::uint16_t bits, std::uint16_t width, std::uint8_t tint) {
-  const std::uint32_t colors = bits == 4 ? 16 : bits == 8 ? 256 : 0;
-  const std::uint32_t entry = os2 ? 3 : 4;
-  const std::uint32_t infoSize = os2 ? 12 : 40;
-  const std::uint32_t offset = 14 + infoSize + colors * entry;
-  Bytes bytes = {'B', 'M'};
-  PutLe(bytes, 0, 4);
-  PutLe(bytes, 0, 4);
-  PutLe(bytes, offset, 4);
-  PutLe(bytes, infoSize, 4);
-  if (os2) {
-    PutLe(bytes, width, 2);
-    PutLe(bytes, 1, 2);
-    PutLe(bytes, 1, 2);
-    PutLe(bytes, bits, 2);
-  } else {
-    PutLe(bytes, width, 4);
-    PutLe(bytes, 1, 4);
-    PutLe(bytes, 1, 2);
-    PutLe(bytes, bits, 2);
-    for (int i = 0; i < 6; ++i) PutLe(bytes, 0, 4);
-  }
-  for (std::uint32_t i = 0; i < colors; ++i) {
-    for (std::uint32_t c = 0; c < entry; ++c) bytes.push_back(static_cast<std::uint8_t>(i + tint));
-  }
-  const std::uint32_t rowBytes = 4 * ((std::uint32_t{width} * (bits ? bits : 24) + 31) / 32);
-  for (std::uint32_t i = 0; i < rowBytes; ++i) bytes.push_back(bits == 4 ? 0x11 : 1);
-  return bytes;
-}
 
 // A 16-colour KiSS/GS palette of one set, as the suite writes it.
 Bytes Palette() {
-  Bytes bytes = {'K', 'i', 'S', 'S', 0x10, 12, 0, 0};
-  PutLe(bytes, 16, 2);
-  PutLe(bytes, 1, 2);
+  Bytes bytes = {'K', 'i', 'S', 'S', 0x10, 12, 0, 0, 16, 0, 1, 0};
   bytes.resize(32, 0);
-  for (int i = 0; i < 16; ++i) PutLe(bytes, static_cast<std::uint32_t>(i * 0x111), 2);
+  for (int i = 0; i < 16; ++i) {
+    const int color = i * 0x111;
+    bytes.insert(bytes.end(), {static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(color >> 8)});
+  }
   return bytes;
 }
 
@@ -111,158 +72,155 @@ bool IsPaletteName(const std::string& name) {
   return EndsWith(upper, ".KCF") || EndsWith(upper, ".CCB");
 }
 
-// Runs the body with `text` as standard input and `dir` as the current
-// directory; both are put back afterwards, and whatever of the text the
-// body left unread is thrown away. The text is in a memory file, a regular
-// file as one in the directory would be, but one that no listing shows.
-template <typename Body>
-void WithInputIn(const std::string& dir, const std::string& text, Body body) {
-  static const int savedInput = ::dup(STDIN_FILENO);
-  static const int memory = ::memfd_create("kiss_fuzz_input", MFD_CLOEXEC);
-  KISS_FUZZ_CHECK(savedInput >= 0 && memory >= 0 && ::ftruncate(memory, 0) == 0 &&
-                      ::pwrite(memory, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
-                      ::lseek(memory, 0, SEEK_SET) == 0,
-                  "standard input could not be set up");
-  ::dup2(memory, STDIN_FILENO);
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  body();
-  std::string rest;
-  while (kiss::ReadLine(rest)) {
-  }
-  std::filesystem::current_path(before);
-  ::dup2(savedInput, STDIN_FILENO);
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string& dir = kiss::fuzz::ScratchDir();
-  // The fixed files, as they are on the disk from the first input on.
-  static const std::map<std::string, Bytes> fixed = [&] {
-    Bytes cut = Picture(false, 4, 1, 0);
+// The fixed files, as they are on the disk from the first input on.
+const DirectoryContents& FixedFiles(const std::string& dir) {
+  static const DirectoryContents fixed = [&] {
+    using kiss::fuzz::MakePicture;
+    Bytes cut = MakePicture(false, 4, 1, 0);
     cut.resize(30);
-    std::map<std::string, Bytes> files = {{"A.BMP", Picture(false, 4, 3, 0)}, {"B.BMP", Picture(true, 8, 2, 0)},
-                                          {"C.BMP", Picture(true, 4, 1, 7)},  {"D.BMP", Picture(false, 24, 1, 0)},
-                                          {"E.BMP", cut},                     {"K.CEL", Cell()}};
+    DirectoryContents files = {{"A.BMP", MakePicture(false, 4, 3, 0)},
+                               {"B.BMP", MakePicture(true, 8, 2, 0)},
+                               {"C.BMP", MakePicture(true, 4, 1, 7)},
+                               {"D.BMP", MakePicture(false, 24, 1, 0)},
+                               {"E.BMP", cut},
+                               {"K.CEL", Cell()}};
     for (const auto& [name, bytes] : files) kiss::fuzz::WriteWholeFile(dir + "/" + name, bytes);
-    std::error_code error;
-    std::filesystem::create_symlink("K.CEL", dir + "/L.CEL", error);
-    KISS_FUZZ_CHECK(!error, "a link could not be made in the scratch directory");
+    kiss::fuzz::MakeSymbolicLink("K.CEL", dir + "/L.CEL");
     files["L.CEL"] = files["K.CEL"];
     return files;
   }();
-  // Only the fixed files stay from one input to the next.
-  std::vector<std::string> leftovers;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    const std::string name = entry.path().filename().string();
+  return fixed;
+}
+
+// Only the fixed files stay from one input to the next.
+void RemoveLeftovers(const std::string& dir) {
+  for (const std::string& name : kiss::fuzz::DirectoryEntries(dir)) {
     if (name.size() != 5 || (name.compare(1, 4, ".BMP") != 0 && name != "K.CEL" && name != "L.CEL")) {
-      leftovers.push_back(name);
+      kiss::fuzz::RemoveEntry(dir + "/" + name);
     }
   }
-  for (const std::string& name : leftovers) kiss::fuzz::RemoveEntry(dir + "/" + name);
+}
 
-  const std::uint8_t control = size >= 1 ? data[0] : 0;
-  const std::uint8_t value = size >= 2 ? data[1] : 0;
+std::vector<std::string> QuimArgs(std::uint8_t control, std::uint8_t value) {
   static const char* const kForms[] = {"", "/2", "/4", "/8"};
   static const char* const kTests[] = {"", "/T", "/TC", "/X"};
   std::vector<std::string> args;
   if ((control & 3) != 0) args.push_back(kForms[control & 3]);
   if ((control >> 2) & 3) args.push_back(kTests[(control >> 2) & 3]);
   if (control & 16) args.push_back("/C" + std::to_string(value));
-  // What the directory holds before the run: every input leaves the fixed
-  // files as they were (else it fails), and the others are gone.
-  std::map<std::string, Bytes> before = fixed;
-  if (control & 32) {
-    before["P.KCF"] = Palette();
-    kiss::fuzz::WriteWholeFile(dir + "/P.KCF", before["P.KCF"]);
-  }
-  // A line loses its carriage returns when it is read, so a '.' counts as
-  // following a '.' across them.
+  return args;
+}
+
+// The typed text: the input from byte 2 on, without the characters that
+// could lead a name out of the directory. A line loses its carriage returns
+// when it is read, so a '.' counts as following a '.' across them.
+std::string TypedText(std::span<const std::uint8_t> input) {
   std::string text;
   char previous = '\0';
-  for (std::size_t i = 2; i < size; ++i) {
-    const char c = static_cast<char>(data[i]);
+  for (std::size_t i = 2; i < input.size(); ++i) {
+    const char c = static_cast<char>(input[i]);
     if (c == '/' || c == '\\' || c == ':' || (c == '.' && previous == '.')) continue;
     text += c;
     if (c != '\r') previous = c;
   }
+  return text;
+}
 
-  const std::vector<std::string_view> views(args.begin(), args.end());
-  std::string out;
+// Runs `main` on `args` in `dir` with `text` typed; returns its status and
+// fills `out` with what it printed.
+int RunIn(const std::string& dir, const std::string& text, int (*main)(std::span<const std::string_view>),
+          const std::vector<std::string_view>& args, std::string& out) {
   int status = 0;
-  WithInputIn(dir, text, [&] {
+  kiss::fuzz::WithInputIn(dir, text, [&] {
     kiss::ScopedOutputCapture capture;
-    status = kiss::palconv::Main(views);
+    status = main(args);
     out = capture.text();
   });
-  if (std::getenv("KISS_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "%s\n", out.c_str());
-  const auto after = kiss::fuzz::DirectoryFiles(dir);
+  if (kiss::fuzz::Verbose()) std::fprintf(stderr, "%s\n", out.c_str());
+  return status;
+}
 
-  // The palettes that are new or changed.
-  std::vector<std::string> written;
-  for (const auto& [name, bytes] : after) {
-    const auto old = before.find(name);
-    if (old == before.end() || old->second != bytes) written.push_back(name);
-  }
-  for (const auto& [name, bytes] : before) {
-    KISS_FUZZ_CHECK(after.count(name) == 1, "a file went away");
-  }
+// The run ends with status 0, having printed its summary naming the one
+// palette it wrote; or with status 255 after the usage text, having
+// written nothing.
+void CheckQuim(int status, const std::string& out, const std::vector<std::string>& written) {
   KISS_FUZZ_CHECK(status == 0 || status == 255, "exit status");
-  if (status == 0) {
-    KISS_FUZZ_CHECK(written.size() == 1 && IsPaletteName(written[0]), "not one palette written");
-    const std::string_view summary = kiss::palconv::kSummary;
-    const std::size_t at = out.rfind(summary.substr(0, summary.find("%s")));
-    KISS_FUZZ_CHECK(at != std::string::npos, "status 0 without the summary");
-    const std::string upperName = kiss::ToUpperAscii(written[0]);
-    KISS_FUZZ_CHECK(out.find(written[0], at) != std::string::npos || out.find(upperName, at) != std::string::npos,
-                    "the summary names another file");
-  } else {
+  if (status != 0) {
     KISS_FUZZ_CHECK(EndsWith(out, kiss::palconv::kUsage), "status 255 without the usage text");
     KISS_FUZZ_CHECK(written.empty(), "a failed run wrote a file");
+    return;
   }
+  KISS_FUZZ_CHECK(written.size() == 1 && IsPaletteName(written[0]), "not one palette written");
+  const std::string_view summary = kiss::palconv::kSummary;
+  const std::size_t at = out.rfind(summary.substr(0, summary.find("%s")));
+  KISS_FUZZ_CHECK(at != std::string::npos, "status 0 without the summary");
+  const std::string upperName = kiss::ToUpperAscii(written[0]);
+  KISS_FUZZ_CHECK(out.find(written[0], at) != std::string::npos || out.find(upperName, at) != std::string::npos,
+                  "the summary names another file");
+}
 
-  // Everything in the directory was written by the suite, so the inspector
-  // finds nothing abnormal, and reports once on each cell and palette.
-  // Bits 6-7 of byte 0 give it no pattern, one that matches nothing, or an
-  // option before the pattern, which it skips.
-  const int inspection = control >> 6;
-  std::vector<std::string_view> inspectorArgs;
-  if (inspection == 2) inspectorArgs = {"*.XYZ"};
-  if (inspection == 3) inspectorArgs = {"/x", "*.*"};
-  if (inspection == 0) inspectorArgs = {"*.*"};
+// The headings of the report, each at the start of a line.
+std::size_t CountHeadings(const std::string& report) {
+  std::size_t headings = report.compare(0, 2, "[ ") == 0 ? 1 : 0;
+  for (std::size_t at = report.find("\n[ "); at != std::string::npos; at = report.find("\n[ ", at + 1)) ++headings;
+  return headings;
+}
+
+// The cells and palettes the search finds: it leaves out hidden files,
+// whose names begin with '.'.
+std::size_t CountReported(const DirectoryContents& files) {
+  std::size_t reports = 0;
+  for (const auto& [name, bytes] : files) {
+    const std::string upper = kiss::ToUpperAscii(name);
+    if (name[0] != '.' && (IsPaletteName(name) || EndsWith(upper, ".CEL"))) ++reports;
+  }
+  return reports;
+}
+
+// Everything in the directory was written by the suite, so the inspector
+// finds nothing abnormal, and reports once on each cell and palette.
+// Bits 6-7 of byte 0 give it no pattern, one that matches nothing, or an
+// option before the pattern, which it skips.
+void CheckInspector(const std::string& dir, int inspection, const DirectoryContents& files) {
+  std::vector<std::string_view> args;
+  if (inspection == 2) args = {"*.XYZ"};
+  if (inspection == 3) args = {"/x", "*.*"};
+  if (inspection == 0) args = {"*.*"};
   std::string report;
-  int inspected = 0;
-  WithInputIn(dir, "", [&] {
-    kiss::ScopedOutputCapture capture;
-    inspected = kiss::inspect::Main(inspectorArgs);
-    report = capture.text();
-  });
-  if (std::getenv("KISS_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "%s\n", report.c_str());
+  const int status = RunIn(dir, "", kiss::inspect::Main, args, report);
   if (inspection == 1 || inspection == 2) {
     const std::string expected =
         inspection == 1 ? std::string(kiss::inspect::kUsage) : kiss::Format(kiss::inspect::kNotFound, "*.XYZ");
-    KISS_FUZZ_CHECK(inspected == 255 && report == expected, "inspector usage or not-found text");
-    return 0;
+    KISS_FUZZ_CHECK(status == 255 && report == expected, "inspector usage or not-found text");
+    return;
   }
-  KISS_FUZZ_CHECK(inspected == 0, "the inspector found no file");
+  KISS_FUZZ_CHECK(status == 0, "the inspector found no file");
   // Warnings stand on lines of their own, and a heading shows at most eight
   // characters of a name, so a typed name cannot pose as either.
   KISS_FUZZ_CHECK(
       report.find("\n    Abnormal") == std::string::npos && report.find("]     file open ERROR") == std::string::npos,
       "the inspector warns about a file the suite wrote");
-  // The search leaves out hidden files, whose names begin with '.'.
-  std::size_t reports = 0;
-  for (const auto& [name, bytes] : after) {
-    const std::string upper = kiss::ToUpperAscii(name);
-    if (name[0] != '.' && (IsPaletteName(name) || EndsWith(upper, ".CEL"))) ++reports;
+  KISS_FUZZ_CHECK(CountHeadings(report) == CountReported(files), "one report for each cell and palette");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string& dir = kiss::fuzz::ScratchDir();
+  DirectoryContents before = FixedFiles(dir);
+  RemoveLeftovers(dir);
+  const std::uint8_t control = size >= 1 ? data[0] : 0;
+  const std::vector<std::string> args = QuimArgs(control, size >= 2 ? data[1] : 0);
+  if (control & 32) {
+    before["P.KCF"] = Palette();
+    kiss::fuzz::WriteWholeFile(dir + "/P.KCF", before["P.KCF"]);
   }
-  // Each report starts a line with its heading.
-  std::size_t headings = report.compare(0, 2, "[ ") == 0 ? 1 : 0;
-  for (std::size_t at = report.find("\n[ "); at != std::string::npos; at = report.find("\n[ ", at + 1)) {
-    ++headings;
-  }
-  KISS_FUZZ_CHECK(headings == reports, "one report for each cell and palette");
+  std::string out;
+  const std::vector<std::string_view> views(args.begin(), args.end());
+  const int status = RunIn(dir, TypedText(std::span(data, size)), kiss::palconv::Main, views, out);
+  const DirectoryContents after = kiss::fuzz::DirectoryFiles(dir);
+  // Every input leaves the fixed files as they were, and the others are gone.
+  CheckQuim(status, out, kiss::fuzz::ChangedFiles(before, after));
+  CheckInspector(dir, control >> 6, after);
   return 0;
 }

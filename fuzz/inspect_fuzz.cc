@@ -24,8 +24,7 @@
 namespace {
 
 using kiss::fuzz::EndsWith;
-
-bool StartsWith(const std::string& text, std::string_view start) { return text.compare(0, start.size(), start) == 0; }
+using kiss::fuzz::StartsWith;
 
 // Checks the lines after the summary line: known warnings, each once and in
 // order, then the empty line; the size warning exactly when the sizes differ.

@@ -41,28 +41,23 @@
 // nothing written. Standard error is put back before any check, but a
 // sanitizer's report of a fault inside the run goes to memory: replay a
 // finding with KISS_FUZZ_VERBOSE set to see it.
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "common/file_names.h"
 #include "common/host_file.h"
 #include "fuzz/fuzz_util.h"
+#include "fuzz/process_io.h"
 #include "preview/celtopng.h"
 #include "preview/drawing.h"
 #include "preview/inputs.h"
@@ -73,11 +68,50 @@
 
 namespace {
 
+using kiss::fuzz::StartsWith;
 using kiss::preview::CellInput;
+using kiss::preview::CommandLine;
 using kiss::preview::Inputs;
 using kiss::preview::PaletteInput;
 using kiss::preview::Picture;
 using kiss::preview::Problem;
+
+// An input taken apart (see the top of this file).
+struct PreviewInput {
+  std::uint8_t flags = 0;
+  std::span<const std::uint8_t> first;
+  std::span<const std::uint8_t> second;
+  std::string firstName;
+  std::string secondName;
+  bool swatchesOnly = false;
+  bool wholeRun = false;
+  std::string commandLine;
+  bool namesGiven = false;
+};
+
+// A canvas's size, before scaling.
+struct Canvas {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+void CheckTakenCell(const CellInput& cell, std::size_t size, unsigned scale) {
+  KISS_FUZZ_CHECK(cell.bytes.size() == size && cell.bytes.size() == cell.layout.fileSize,
+                  "a cell of the wrong size taken");
+  KISS_FUZZ_CHECK(cell.layout.bitsPerPixel == 4 || cell.layout.bitsPerPixel == 8, "cell depth");
+  std::string what;
+  KISS_FUZZ_CHECK(kiss::preview::PictureFits(cell.layout.width, cell.layout.height, scale, what),
+                  "a cell too big to draw taken");
+}
+
+void CheckTakenPalette(const PaletteInput& palette, std::size_t size) {
+  KISS_FUZZ_CHECK(palette.bytes.size() == size && palette.bytes.size() == palette.layout.fileSize,
+                  "a palette of the wrong size taken");
+  KISS_FUZZ_CHECK(palette.layout.setCount > 0, "a palette of no set taken");
+  KISS_FUZZ_CHECK(palette.layout.colorsPerSet == 16 || palette.layout.colorsPerSet == 256, "colours per set");
+  KISS_FUZZ_CHECK(palette.layout.headerless || palette.layout.bitsPerColor == 12 || palette.layout.bitsPerColor == 24,
+                  "bits per colour");
+}
 
 bool Read(std::span<const std::uint8_t> bytes, const std::string& name, unsigned scale, Inputs& inputs) {
   auto file = kiss::File::FromMemory(bytes);
@@ -91,21 +125,9 @@ bool Read(std::span<const std::uint8_t> bytes, const std::string& name, unsigned
                   "a file taken twice or not at all");
   if (!taken) return false;
   if (inputs.cells.size() > cells) {
-    const CellInput& cell = inputs.cells.back();
-    KISS_FUZZ_CHECK(cell.bytes.size() == bytes.size() && cell.bytes.size() == cell.layout.fileSize,
-                    "a cell of the wrong size taken");
-    KISS_FUZZ_CHECK(cell.layout.bitsPerPixel == 4 || cell.layout.bitsPerPixel == 8, "cell depth");
-    std::string what;
-    KISS_FUZZ_CHECK(kiss::preview::PictureFits(cell.layout.width, cell.layout.height, scale, what),
-                    "a cell too big to draw taken");
+    CheckTakenCell(inputs.cells.back(), bytes.size(), scale);
   } else {
-    const PaletteInput& palette = inputs.palettes.back();
-    KISS_FUZZ_CHECK(palette.bytes.size() == bytes.size() && palette.bytes.size() == palette.layout.fileSize,
-                    "a palette of the wrong size taken");
-    KISS_FUZZ_CHECK(palette.layout.setCount > 0, "a palette of no set taken");
-    KISS_FUZZ_CHECK(palette.layout.colorsPerSet == 16 || palette.layout.colorsPerSet == 256, "colours per set");
-    KISS_FUZZ_CHECK(palette.layout.headerless || palette.layout.bitsPerColor == 12 || palette.layout.bitsPerColor == 24,
-                    "bits per colour");
+    CheckTakenPalette(inputs.palettes.back(), bytes.size());
   }
   return true;
 }
@@ -129,8 +151,6 @@ std::uint32_t Be32(std::span<const std::uint8_t> bytes, std::size_t at) {
          bytes[at + 3];
 }
 
-bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
-
 constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 // A PNG: the signature, then chunks (length, type, data, CRC) that exactly
@@ -138,9 +158,10 @@ constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a,
 // `width` is not 0, the header must give that size, 8 bits a channel, and
 // RGBA or RGB by `channels`.
 void CheckPng(std::span<const std::uint8_t> png, std::uint32_t width, std::uint32_t height, unsigned channels) {
-  KISS_FUZZ_CHECK(png.size() >= 8 + 25 + 12 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), png.begin()),
-                  "PNG signature");
-  KISS_FUZZ_CHECK(Be32(png, 8) == 13 && std::string_view(reinterpret_cast<const char*>(png.data()) + 12, 4) == "IHDR", "PNG header chunk");
+  KISS_FUZZ_CHECK(
+      png.size() >= 8 + 25 + 12 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), png.begin()),
+      "PNG signature");
+  KISS_FUZZ_CHECK(Be32(png, 8) == 13 && kiss::fuzz::AsText(png.subspan(12, 4)) == "IHDR", "PNG header chunk");
   if (width != 0) {
     KISS_FUZZ_CHECK(Be32(png, 16) == width && Be32(png, 20) == height, "PNG size");
     KISS_FUZZ_CHECK(png[24] == 8 && png[25] == (channels == 4 ? 6 : 2), "PNG depth and colour type");
@@ -149,7 +170,7 @@ void CheckPng(std::span<const std::uint8_t> png, std::uint32_t width, std::uint3
   std::string_view last;
   while (at + 12 <= png.size()) {
     const std::uint64_t length = Be32(png, at);
-    last = std::string_view(reinterpret_cast<const char*>(png.data() + at + 4), 4);
+    last = kiss::fuzz::AsText(png.subspan(at + 4, 4));
     at += 12 + length;
   }
   KISS_FUZZ_CHECK(at == png.size() && last == "IEND", "PNG chunks");
@@ -185,13 +206,34 @@ KISS_FUZZ_HARNESS_ONLY Picture SampledPicture(const Picture& picture, unsigned s
 constexpr std::uint64_t kScaledPixels = std::uint64_t{1} << 18;
 constexpr std::uint64_t kWholePixels = std::uint64_t{1} << 16;
 
+// Every step-th pixel as on a terminal of 80 columns (of a picture too
+// large to scale here, those pixels taken from the unscaled one), and for
+// a wider picture up to the size above every pixel too. `whole` is the
+// scaled picture, when there is one.
+void CheckTerminal(const Picture& picture, const Picture* whole, unsigned scale) {
+  const std::uint64_t scaledWidth = std::uint64_t{picture.width} * scale;
+  const std::uint64_t scaledHeight = std::uint64_t{picture.height} * scale;
+  const auto terminalLines = [&](std::uint32_t step) {
+    const std::string text = whole
+                                 ? kiss::preview::DrawOnTerminal(*whole, step, std::nullopt)
+                                 : kiss::preview::DrawOnTerminal(SampledPicture(picture, scale, step), 1, std::nullopt);
+    KISS_FUZZ_CHECK(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) ==
+                        (scaledHeight + 2 * step - 1) / (2 * step),
+                    "terminal lines");
+  };
+  const std::uint32_t sampling = kiss::preview::SamplingStep(static_cast<std::uint32_t>(scaledWidth), 80);
+  terminalLines(sampling);
+  if (sampling > 1 && scaledWidth * scaledHeight <= kWholePixels) terminalLines(1);
+}
+
 void CheckPicture(const Picture& picture, std::int64_t width, std::int64_t height, unsigned scale) {
   KISS_FUZZ_CHECK(picture.width == width && picture.height == height, "picture size");
   KISS_FUZZ_CHECK(picture.pixels.size() == static_cast<std::size_t>(width * height) * picture.channels, "pixel bytes");
   const std::uint64_t scaledWidth = std::uint64_t{picture.width} * scale;
   const std::uint64_t scaledHeight = std::uint64_t{picture.height} * scale;
-  KISS_FUZZ_CHECK(scaledWidth <= 32768 && scaledHeight <= 32768 && scaledWidth * scaledHeight <= (std::uint64_t{1} << 28),
-                  "a picture over the limits");
+  KISS_FUZZ_CHECK(
+      scaledWidth <= 32768 && scaledHeight <= 32768 && scaledWidth * scaledHeight <= (std::uint64_t{1} << 28),
+      "a picture over the limits");
   const std::uint64_t pixels = scaledWidth * scaledHeight;
   std::optional<Picture> scaled;
   if (pixels <= kScaledPixels) {
@@ -200,108 +242,61 @@ void CheckPicture(const Picture& picture, std::int64_t width, std::int64_t heigh
     KISS_FUZZ_CHECK(scaled->pixels.size() == pixels * scaled->channels, "scaled pixel bytes");
   }
   // At scale 1 the picture itself, as the program draws it.
-  const Picture* whole = scaled ? &*scaled : scale == 1 ? &picture : nullptr;
-  // Every step-th pixel as on a terminal of 80 columns (of a picture too
-  // large to scale here, those pixels taken from the unscaled one), and for
-  // a wider picture up to the size above every pixel too.
-  const auto terminalLines = [&](std::uint32_t step) {
-    const std::string text = whole ? kiss::preview::DrawOnTerminal(*whole, step, std::nullopt)
-                                   : kiss::preview::DrawOnTerminal(SampledPicture(picture, scale, step), 1, std::nullopt);
-    KISS_FUZZ_CHECK(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) ==
-                        (scaledHeight + 2 * step - 1) / (2 * step),
-                    "terminal lines");
-  };
-  const std::uint32_t sampling = kiss::preview::SamplingStep(static_cast<std::uint32_t>(scaledWidth), 80);
-  terminalLines(sampling);
-  if (sampling > 1 && pixels <= kWholePixels) terminalLines(1);
+  CheckTerminal(picture, scaled ? &*scaled : scale == 1 ? &picture : nullptr, scale);
   if (pixels > kWholePixels) return;
   auto png = kiss::File::InMemory();
   KISS_FUZZ_CHECK(kiss::preview::WritePng(*scaled, *png), "a PNG could not be written to memory");
   CheckPng(png->MemoryBytes(), scaled->width, scaled->height, scaled->channels);
 }
 
+// The canvas the files drawn give: 256 wide and a row a colour for
+// palettes only, else from min(0, left and top edges) to the largest right
+// and bottom edges.
+Canvas CanvasOf(const Inputs& inputs) {
+  Canvas canvas{256, 0};
+  if (inputs.cells.empty()) {
+    for (const PaletteInput& palette : inputs.palettes) {
+      canvas.height += std::int64_t{palette.layout.setCount} * palette.layout.colorsPerSet;
+    }
+    return canvas;
+  }
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+  for (const CellInput& cell : inputs.cells) {
+    left = std::min<std::int64_t>(left, cell.layout.offsetX);
+    top = std::min<std::int64_t>(top, cell.layout.offsetY);
+    right = std::max<std::int64_t>(right, cell.layout.offsetX + std::int64_t{cell.layout.width});
+    bottom = std::max<std::int64_t>(bottom, cell.layout.offsetY + std::int64_t{cell.layout.height});
+  }
+  return {right - left, bottom - top};
+}
+
 // Tells whether the run `options` asks for is quick: it fails before it
 // draws (a file it names is missing or refused, or the picture is over the
 // limits), or its picture, scaled, has at most 2^18 pixels. Reads the files
 // as the run will, in memory.
-bool QuickRun(const kiss::preview::Options& options, std::span<const std::uint8_t> first, const std::string& firstName,
-              std::span<const std::uint8_t> second, const std::string& secondName, bool swatchesOnly) {
+bool QuickRun(const kiss::preview::Options& options, const PreviewInput& input) {
   Inputs inputs;
   Problem problem;
   for (const std::string& name : options.files) {
-    const bool isFirst = kiss::EqualsIgnoringCase(name, firstName);
-    const bool isSecond = !swatchesOnly && kiss::EqualsIgnoringCase(name, secondName);
+    const bool isFirst = kiss::EqualsIgnoringCase(name, input.firstName);
+    const bool isSecond = !input.swatchesOnly && kiss::EqualsIgnoringCase(name, input.secondName);
     if (!isFirst && !isSecond) return true;
-    auto file = kiss::File::FromMemory(isFirst ? first : second);
+    auto file = kiss::File::FromMemory(isFirst ? input.first : input.second);
     if (!kiss::preview::ReadInputStream(*file, name, name, options.scale, inputs, problem)) return true;
   }
-  std::int64_t width = 256, height = 0;
-  if (inputs.cells.empty()) {
-    for (const PaletteInput& palette : inputs.palettes) {
-      height += std::int64_t{palette.layout.setCount} * palette.layout.colorsPerSet;
-    }
-  } else {
-    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
-    for (const CellInput& cell : inputs.cells) {
-      left = std::min<std::int64_t>(left, cell.layout.offsetX);
-      top = std::min<std::int64_t>(top, cell.layout.offsetY);
-      right = std::max<std::int64_t>(right, cell.layout.offsetX + std::int64_t{cell.layout.width});
-      bottom = std::max<std::int64_t>(bottom, cell.layout.offsetY + std::int64_t{cell.layout.height});
-    }
-    width = right - left;
-    height = bottom - top;
-  }
+  const Canvas canvas = CanvasOf(inputs);
   std::string what;
-  if (!kiss::preview::PictureFits(width, height, options.scale, what)) return true;
-  return static_cast<std::uint64_t>(width * height) * options.scale * options.scale <= (std::uint64_t{1} << 18);
+  if (!kiss::preview::PictureFits(canvas.width, canvas.height, options.scale, what)) return true;
+  return static_cast<std::uint64_t>(canvas.width * canvas.height) * options.scale * options.scale <= kScaledPixels;
 }
 
-// A descriptor (standard output or error) taken into memory until Finish().
-class Capture {
- public:
-  explicit Capture(int fd) : fd_(fd), saved_(::dup(fd)) {
-    static const int memory = ::memfd_create("kiss_fuzz_capture", MFD_CLOEXEC);
-    static const int memoryError = ::memfd_create("kiss_fuzz_capture", MFD_CLOEXEC);
-    memory_ = fd == STDOUT_FILENO ? memory : memoryError;
-    KISS_FUZZ_CHECK(saved_ >= 0 && memory_ >= 0 && ::ftruncate(memory_, 0) == 0, "no memory file for the output");
-    std::fflush(nullptr);
-    ::lseek(memory_, 0, SEEK_SET);
-    ::dup2(memory_, fd_);
-  }
-  Capture(const Capture&) = delete;
-  Capture& operator=(const Capture&) = delete;
-  ~Capture() { Finish(); }
-
-  // Puts the descriptor back and returns what was written to it.
-  std::string Finish() {
-    if (saved_ < 0) return {};
-    std::fflush(nullptr);
-    ::dup2(saved_, fd_);
-    ::close(saved_);
-    saved_ = -1;
-    struct stat status;
-    KISS_FUZZ_CHECK(::fstat(memory_, &status) == 0, "the captured output's size");
-    std::string text(static_cast<std::size_t>(status.st_size), '\0');
-    KISS_FUZZ_CHECK(::pread(memory_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()),
-                    "the captured output");
-    return text;
-  }
-
- private:
-  int fd_;
-  int saved_;
-  int memory_ = -1;
-};
-
-// The whole program on the two files, in the scratch directory, with
-// `commandLine` before their names (see the top of this file).
-void WholeRun(const std::string& commandLine, bool namesGiven, std::span<const std::uint8_t> first,
-              const std::string& firstName, std::span<const std::uint8_t> second, const std::string& secondName,
-              bool swatchesOnly) {
-
+// The arguments of a whole run: the command line split at its spaces, with
+// '/', NUL and a '.' after a '.' taken out, and the files' names after it
+// unless it names them itself.
+std::vector<std::string> WholeRunArgs(const PreviewInput& input) {
   std::vector<std::string> args(1);
   char previous = '\0';
-  for (const char c : commandLine) {
+  for (const char c : input.commandLine) {
     if (c == '\0' || c == '/' || (c == '.' && previous == '.')) continue;
     previous = c;
     if (c == ' ') {
@@ -310,115 +305,131 @@ void WholeRun(const std::string& commandLine, bool namesGiven, std::span<const s
       args.back() += c;
     }
   }
-  if (commandLine.empty()) args.clear();
-  if (!namesGiven) {
-    args.push_back(firstName);
-    if (!swatchesOnly) args.push_back(secondName);
+  if (input.commandLine.empty()) args.clear();
+  if (!input.namesGiven) {
+    args.push_back(input.firstName);
+    if (!input.swatchesOnly) args.push_back(input.secondName);
   }
-  const std::vector<std::string_view> views(args.begin(), args.end());
-  kiss::preview::Options options;
-  std::string usageError;
-  const kiss::preview::CommandLine parsed = kiss::preview::ParseCommandLine(views, options, usageError);
-  if (parsed == kiss::preview::CommandLine::kRun &&
-      !QuickRun(options, first, firstName, second, secondName, swatchesOnly)) {
-    return;
-  }
+  return args;
+}
 
-  const std::string& dir = kiss::fuzz::ScratchDir();
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) names.push_back(entry.path().string());
-  for (const std::string& name : names) kiss::fuzz::RemoveEntry(name);
-  kiss::fuzz::WriteWholeFile(dir + "/" + firstName, first);
-  if (!swatchesOnly) kiss::fuzz::WriteWholeFile(dir + "/" + secondName, second);
-
-  const auto before = kiss::fuzz::DirectoryFiles(dir);
-  const bool verbose = std::getenv("KISS_FUZZ_VERBOSE") != nullptr;
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::string out, err;
-  int status;
-  {
-    std::optional<Capture> errorCapture;
-    if (!verbose) errorCapture.emplace(STDERR_FILENO);
-    Capture outputCapture(STDOUT_FILENO);
-    std::filesystem::current_path(dir);
-    status = kiss::preview::Main(views);
-    std::filesystem::current_path(cwd);
-    out = outputCapture.Finish();
-    if (errorCapture) err = errorCapture->Finish();
-  }
-  if (verbose) std::fprintf(stderr, "status %d, %zu bytes on standard output\n", status, out.size());
-  const auto after = kiss::fuzz::DirectoryFiles(dir);
+// What a whole run left.
+struct RunOutcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+  kiss::fuzz::DirectoryContents after;
   std::vector<std::string> written;
-  for (const auto& [name, bytes] : after) {
-    const auto old = before.find(name);
-    if (old == before.end() || old->second != bytes) written.push_back(name);
-  }
-  for (const auto& [name, bytes] : before) KISS_FUZZ_CHECK(after.count(name) == 1, "a file went away");
+};
 
+// Runs the program in the scratch directory, which holds the two files and
+// nothing else.
+RunOutcome RunProgram(const PreviewInput& input, const std::vector<std::string_view>& views) {
+  const std::string& dir = kiss::fuzz::ScratchDir();
+  for (const std::string& name : kiss::fuzz::DirectoryEntries(dir)) kiss::fuzz::RemoveEntry(dir + "/" + name);
+  kiss::fuzz::WriteWholeFile(dir + "/" + input.firstName, input.first);
+  if (!input.swatchesOnly) kiss::fuzz::WriteWholeFile(dir + "/" + input.secondName, input.second);
+  const auto before = kiss::fuzz::DirectoryFiles(dir);
+  RunOutcome outcome;
+  {
+    std::optional<kiss::fuzz::DescriptorCapture> errorCapture;
+    if (!kiss::fuzz::Verbose()) errorCapture.emplace(STDERR_FILENO);
+    kiss::fuzz::DescriptorCapture outputCapture(STDOUT_FILENO);
+    kiss::fuzz::InDirectory(dir, [&] { outcome.status = kiss::preview::Main(views); });
+    outcome.out = outputCapture.Finish();
+    if (errorCapture) outcome.err = errorCapture->Finish();
+  }
+  if (kiss::fuzz::Verbose()) {
+    std::fprintf(stderr, "status %d, %zu bytes on standard output\n", outcome.status, outcome.out.size());
+  }
+  outcome.after = kiss::fuzz::DirectoryFiles(dir);
+  outcome.written = kiss::fuzz::ChangedFiles(before, outcome.after);
+  return outcome;
+}
+
+// A usage error, help or version: their status and text, and nothing written.
+void CheckEarlyEnd(CommandLine parsed, const std::string& usageError, const RunOutcome& run) {
   const std::string prefix = std::string(kiss::preview::kProgramName) + ": ";
-  switch (parsed) {
-    case kiss::preview::CommandLine::kUsageError:
-      KISS_FUZZ_CHECK(status == 2 && out.empty() && written.empty(), "a usage error's status and output");
-      KISS_FUZZ_CHECK(verbose || err == prefix + usageError + "\n" + kiss::preview::kTryHelp, "a usage error's message");
-      return;
-    case kiss::preview::CommandLine::kHelp:
-      KISS_FUZZ_CHECK(status == 0 && out == kiss::preview::kUsage && err.empty() && written.empty(), "help");
-      return;
-    case kiss::preview::CommandLine::kVersion:
-      KISS_FUZZ_CHECK(status == 0 && StartsWith(out, prefix.substr(0, prefix.size() - 2) + " (kiss_tools) ") &&
-                          err.empty() && written.empty(),
-                      "version");
-      return;
-    case kiss::preview::CommandLine::kRun: break;
-  }
-  // A run fails with status 1, or 2 for a misuse that only the files show
-  // (a cell named before any palette).
-  KISS_FUZZ_CHECK(status == 0 || status == 1 || status == 2, "a run's exit status");
-  if (status != 0) {
-    KISS_FUZZ_CHECK(out.empty() && written.empty(), "a failed run wrote something");
-    KISS_FUZZ_CHECK(verbose || (StartsWith(err, prefix) && err.back() == '\n' &&
-                                (err.find(kiss::preview::kTryHelp) != std::string::npos) == (status == 2)),
-                    "a failed run's message");
-    return;
-  }
-  KISS_FUZZ_CHECK(err.empty(), "a message from a run that succeeded");
-  if (options.terminal) {
-    KISS_FUZZ_CHECK(!out.empty() && out.back() == '\n' && written.empty(), "the terminal text");
-  } else if (options.output == "-") {
-    KISS_FUZZ_CHECK(written.empty(), "a file written for standard output");
-    CheckPng(std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size()), 0, 0, 0);
+  const bool nothingWritten = run.written.empty();
+  if (parsed == CommandLine::kUsageError) {
+    KISS_FUZZ_CHECK(run.status == 2 && run.out.empty() && nothingWritten, "a usage error's status and output");
+    KISS_FUZZ_CHECK(kiss::fuzz::Verbose() || run.err == prefix + usageError + "\n" + kiss::preview::kTryHelp,
+                    "a usage error's message");
+  } else if (parsed == CommandLine::kHelp) {
+    KISS_FUZZ_CHECK(run.status == 0 && run.out == kiss::preview::kUsage && run.err.empty() && nothingWritten, "help");
   } else {
-    KISS_FUZZ_CHECK(out.empty() && written.size() == 1, "not one file written");
-    KISS_FUZZ_CHECK(!options.output || written[0] == *options.output, "the picture written under another name");
-    CheckPng(after.at(written[0]), 0, 0, 0);
+    KISS_FUZZ_CHECK(run.status == 0 && StartsWith(run.out, prefix.substr(0, prefix.size() - 2) + " (kiss_tools) ") &&
+                        run.err.empty() && nothingWritten,
+                    "version");
   }
 }
 
-// The readers and the drawing in memory, with the options from byte 0.
-void DrawInMemory(std::uint8_t flags, std::span<const std::uint8_t> first, const std::string& firstName,
-                  std::span<const std::uint8_t> second, const std::string& secondName, bool swatchesOnly) {
-  const unsigned scale = (flags & 3u) + 1;
-  const std::uint32_t set = (flags >> 2) & 1u;
-  const std::optional<kiss::preview::Rgb> background =
-      (flags & 8u) ? std::optional<kiss::preview::Rgb>(kiss::preview::Rgb{1, 2, 3}) : std::nullopt;
-  Inputs inputs;
-  if (!Read(first, firstName, scale, inputs)) return;
-  if (!swatchesOnly && !Read(second, secondName, scale, inputs)) return;
-
-  Picture picture;
-  Problem problem;
-  if (inputs.cells.empty()) {
-    std::int64_t rows = 0;
-    for (const PaletteInput& palette : inputs.palettes)
-      rows += std::int64_t{palette.layout.setCount} * palette.layout.colorsPerSet / 16;
-    std::string what;
-    const bool fits = kiss::preview::PictureFits(256, rows * 16, scale, what);
-    const bool drawn = kiss::preview::DrawSwatches(inputs, background, scale, "x.png", picture, problem);
-    KISS_FUZZ_CHECK(drawn == fits, "swatches drawn exactly when they fit");
-    if (drawn) CheckPicture(picture, 256, rows * 16, scale);
+// A drawing: status 0 and its picture where the options send it, or status
+// 1 (2 for a misuse that only the files show, a cell named before any
+// palette) with its message and nothing written.
+void CheckDrawingRun(const kiss::preview::Options& options, const RunOutcome& run) {
+  KISS_FUZZ_CHECK(run.status == 0 || run.status == 1 || run.status == 2, "a run's exit status");
+  if (run.status != 0) {
+    const std::string prefix = std::string(kiss::preview::kProgramName) + ": ";
+    KISS_FUZZ_CHECK(run.out.empty() && run.written.empty(), "a failed run wrote something");
+    KISS_FUZZ_CHECK(
+        kiss::fuzz::Verbose() || (StartsWith(run.err, prefix) && run.err.back() == '\n' &&
+                                  (run.err.find(kiss::preview::kTryHelp) != std::string::npos) == (run.status == 2)),
+        "a failed run's message");
     return;
   }
+  KISS_FUZZ_CHECK(run.err.empty(), "a message from a run that succeeded");
+  if (options.terminal) {
+    KISS_FUZZ_CHECK(!run.out.empty() && run.out.back() == '\n' && run.written.empty(), "the terminal text");
+  } else if (options.output == "-") {
+    KISS_FUZZ_CHECK(run.written.empty(), "a file written for standard output");
+    CheckPng(kiss::fuzz::AsBytes(run.out), 0, 0, 0);
+  } else {
+    KISS_FUZZ_CHECK(run.out.empty() && run.written.size() == 1, "not one file written");
+    KISS_FUZZ_CHECK(!options.output || run.written[0] == *options.output, "the picture written under another name");
+    CheckPng(run.after.at(run.written[0]), 0, 0, 0);
+  }
+}
+
+// The whole program on the two files, in the scratch directory, with the
+// input's command line (see the top of this file).
+void WholeRun(const PreviewInput& input) {
+  const std::vector<std::string> args = WholeRunArgs(input);
+  const std::vector<std::string_view> views(args.begin(), args.end());
+  kiss::preview::Options options;
+  std::string usageError;
+  const CommandLine parsed = kiss::preview::ParseCommandLine(views, options, usageError);
+  if (parsed == CommandLine::kRun && !QuickRun(options, input)) return;
+  const RunOutcome run = RunProgram(input, views);
+  if (parsed == CommandLine::kRun) {
+    CheckDrawingRun(options, run);
+  } else {
+    CheckEarlyEnd(parsed, usageError, run);
+  }
+}
+
+// Swatches are drawn exactly when they fit.
+void DrawSwatchesInMemory(Inputs& inputs, const std::optional<kiss::preview::Rgb>& background, unsigned scale) {
+  std::int64_t rows = 0;
+  for (const PaletteInput& palette : inputs.palettes) {
+    rows += std::int64_t{palette.layout.setCount} * palette.layout.colorsPerSet / 16;
+  }
+  std::string what;
+  const bool fits = kiss::preview::PictureFits(256, rows * 16, scale, what);
+  Picture picture;
+  Problem problem;
+  const bool drawn = kiss::preview::DrawSwatches(inputs, background, scale, "x.png", picture, problem);
+  KISS_FUZZ_CHECK(drawn == fits, "swatches drawn exactly when they fit");
+  if (drawn) CheckPicture(picture, 256, rows * 16, scale);
+}
+
+// Cells are drawn exactly when their set exists, their indices are below
+// their palette's colours and their canvas is neither empty nor over the
+// limits.
+void DrawCellsInMemory(Inputs& inputs, std::uint32_t set, const std::optional<kiss::preview::Rgb>& background,
+                       unsigned scale) {
+  Picture picture;
+  Problem problem;
   if (!kiss::preview::CheckSet(inputs, set, problem)) {
     KISS_FUZZ_CHECK(set >= inputs.palettes[inputs.cells[0].palette].layout.setCount, "a set refused that exists");
     return;
@@ -436,29 +447,48 @@ void DrawInMemory(std::uint8_t flags, std::span<const std::uint8_t> first, const
   if (drawn) CheckPicture(picture, width, height, scale);
 }
 
+// The readers and the drawing in memory, with the options from byte 0.
+void DrawInMemory(const PreviewInput& input) {
+  const unsigned scale = (input.flags & 3u) + 1;
+  const std::uint32_t set = (input.flags >> 2) & 1u;
+  const std::optional<kiss::preview::Rgb> background =
+      (input.flags & 8u) ? std::optional<kiss::preview::Rgb>(kiss::preview::Rgb{1, 2, 3}) : std::nullopt;
+  Inputs inputs;
+  if (!Read(input.first, input.firstName, scale, inputs)) return;
+  if (!input.swatchesOnly && !Read(input.second, input.secondName, scale, inputs)) return;
+  if (inputs.cells.empty()) {
+    DrawSwatchesInMemory(inputs, background, scale);
+  } else {
+    DrawCellsInMemory(inputs, set, background, scale);
+  }
+}
+
+PreviewInput TakeApart(const std::uint8_t* data, std::size_t size) {
+  PreviewInput input;
+  input.flags = data[0];
+  input.wholeRun = (input.flags & 128u) != 0;
+  std::span<const std::uint8_t> rest(data + 3, size - 3);
+  if (input.wholeRun && !rest.empty()) {
+    input.namesGiven = (rest[0] & 128u) != 0;
+    const std::size_t length = std::min<std::size_t>(rest.size() - 1, rest[0] & 127u);
+    input.commandLine.assign(reinterpret_cast<const char*>(rest.data() + 1), length);
+    rest = rest.subspan(1 + length);
+  }
+  const std::size_t firstSize = std::min<std::size_t>(rest.size(), data[1] | data[2] << 8);
+  input.first = rest.first(firstSize);
+  input.second = rest.subspan(firstSize);
+  input.firstName = (input.flags & 16u) ? "a.cel" : "a.kcf";
+  input.secondName = (input.flags & 32u) ? "b.ccb" : "b.cel";
+  input.swatchesOnly = (input.flags & 64u) != 0;
+  return input;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  const std::uint8_t flags = data[0];
-  const bool wholeRun = (flags & 128u) != 0;
-  std::span<const std::uint8_t> rest(data + 3, size - 3);
-  std::string commandLine;
-  bool namesGiven = false;
-  if (wholeRun && !rest.empty()) {
-    namesGiven = (rest[0] & 128u) != 0;
-    const std::size_t length = std::min<std::size_t>(rest.size() - 1, rest[0] & 127u);
-    commandLine.assign(reinterpret_cast<const char*>(rest.data() + 1), length);
-    rest = rest.subspan(1 + length);
-  }
-  const std::size_t firstSize = std::min<std::size_t>(rest.size(), data[1] | data[2] << 8);
-  const std::span<const std::uint8_t> first = rest.first(firstSize);
-  const std::span<const std::uint8_t> second = rest.subspan(firstSize);
-  const std::string firstName = (flags & 16u) ? "a.cel" : "a.kcf";
-  const std::string secondName = (flags & 32u) ? "b.ccb" : "b.cel";
-  const bool swatchesOnly = (flags & 64u) != 0;
-
-  DrawInMemory(flags, first, firstName, second, secondName, swatchesOnly);
-  if (wholeRun) WholeRun(commandLine, namesGiven, first, firstName, second, secondName, swatchesOnly);
+  const PreviewInput input = TakeApart(data, size);
+  DrawInMemory(input);
+  if (input.wholeRun) WholeRun(input);
   return 0;
 }

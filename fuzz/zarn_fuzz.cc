@@ -7,11 +7,10 @@
 // "\n[ COMPLETE ]\n", no row store, and exactly the cell that zarn's pieces
 // make of the picture in memory; or with status 255 and "\n[ ABORT ]\n" for
 // a picture they refuse, an empty row store, and the cell path as it was.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,7 +19,6 @@
 #include "cellconv/conversion.h"
 #include "cellconv/messages.h"
 #include "common/console.h"
-#include "common/host_file.h"
 #include "fuzz/cell_run.h"
 #include "fuzz/fuzz_util.h"
 
@@ -47,94 +45,122 @@ constexpr std::string_view kOldCell = "an earlier cell";
 // show whatever the cell's own name shows afterwards.
 constexpr std::uint8_t kLinkedCellBit = 16;
 
-Setup PickSetup(std::span<const std::uint8_t> input) {
-  const int value = input.size() > 8 ? input[8] & 7 : 0;
-  return value == 7 ? Setup::kPlain : static_cast<Setup>(value);
-}
+// The run an input asks for: its disk and its names.
+struct Plan {
+  Setup setup = Setup::kPlain;
+  bool oldCell = false;
+  bool linked = false;
+  std::string base;    // the scratch path of the files, without extension
+  std::string typed;   // the name the program is given
+  std::string stored;  // where the picture is
+  std::vector<std::string> args;
+};
 
-void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> picture,
-             std::vector<std::string> args) {
-  const Setup setup = PickSetup(input);
-  const bool oldCell = input.size() > 8 && (input[8] & kOldCellBit) != 0 && setup != Setup::kCellDir;
-  const std::string name = setup == Setup::kShiftJisName ? "\x83\x5C" : "F";
-  const std::string base = kiss::fuzz::ScratchDir() + "/" + name;
+// What the run left.
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::optional<std::vector<std::uint8_t>> cell;
+  std::optional<std::vector<std::uint8_t>> rowStore;
+  bool rowStoreThere = false;
+};
+
+Plan PlanRun(std::span<const std::uint8_t> input) {
+  Plan plan;
+  const int value = input.size() > 8 ? input[8] & 7 : 0;
+  plan.setup = value == 7 ? Setup::kPlain : static_cast<Setup>(value);
+  plan.oldCell = input.size() > 8 && (input[8] & kOldCellBit) != 0 && plan.setup != Setup::kCellDir;
+  plan.linked = plan.oldCell && (input[8] & kLinkedCellBit) != 0;
+  const std::string name = plan.setup == Setup::kShiftJisName ? "\x83\x5C" : "F";
+  plan.base = kiss::fuzz::ScratchDir() + "/" + name;
   // The program is given a relative name: a name that starts with '/' would
   // be an option.
-  const std::string typed = kiss::fuzz::ProgramScratchDir() + "/" + (setup == Setup::kMissing ? "G" : name);
-  const std::string stored = setup == Setup::kOtherCase ? kiss::fuzz::ScratchDir() + "/f.bmp" : base + ".BMP";
-  kiss::fuzz::WriteWholeFile(stored, picture);
-  const bool linked = oldCell && (input[8] & kLinkedCellBit) != 0;
-  if (oldCell) {
-    kiss::fuzz::WriteWholeFile(base + ".CEL",
-                               std::span(reinterpret_cast<const std::uint8_t*>(kOldCell.data()), kOldCell.size()));
-  }
-  if (linked) kiss::fuzz::MakeHardLink(base + ".CEL", base + ".LNK");
-  if (setup == Setup::kRowStoreDir) kiss::fuzz::MakeDirectory(base + ".TMP");
-  if (setup == Setup::kCellDir) kiss::fuzz::MakeDirectory(base + ".CEL");
+  plan.typed = kiss::fuzz::ProgramScratchDir() + "/" + (plan.setup == Setup::kMissing ? "G" : name);
+  plan.stored = plan.setup == Setup::kOtherCase ? kiss::fuzz::ScratchDir() + "/f.bmp" : plan.base + ".BMP";
+  plan.args = kiss::fuzz::PickOptions(input);
+  return plan;
+}
 
-  // The cell zarn's pieces make in memory, or nothing for a refused picture.
-  // Their box and pixels are checked against the picture by the bmp target.
-  const auto expected = kiss::fuzz::ExpectedCell(picture, args, kiss::fuzz::PixelChecks::kSkip);
-  if (setup != Setup::kNoFile) args.push_back(typed);
+void PrepareDisk(const Plan& plan, std::span<const std::uint8_t> picture) {
+  kiss::fuzz::WriteWholeFile(plan.stored, picture);
+  if (plan.oldCell) kiss::fuzz::WriteWholeFile(plan.base + ".CEL", kiss::fuzz::AsBytes(kOldCell));
+  if (plan.linked) kiss::fuzz::MakeHardLink(plan.base + ".CEL", plan.base + ".LNK");
+  if (plan.setup == Setup::kRowStoreDir) kiss::fuzz::MakeDirectory(plan.base + ".TMP");
+  if (plan.setup == Setup::kCellDir) kiss::fuzz::MakeDirectory(plan.base + ".CEL");
+}
+
+// Runs zarn, takes what it left and clears the scratch directory.
+Outcome RunZarn(const Plan& plan) {
+  std::vector<std::string> args = plan.args;
+  if (plan.setup != Setup::kNoFile) args.push_back(plan.typed);
   const std::vector<std::string_view> views(args.begin(), args.end());
-
-  std::string out;
-  int status;
+  Outcome outcome;
   {
     kiss::ScopedOutputCapture capture;
-    status = kiss::cellconv::Main(views);
-    out = capture.text();
+    outcome.status = kiss::cellconv::Main(views);
+    outcome.out = capture.text();
   }
   // The output goes to standard error, so that a finding explains itself.
-  if (std::getenv("KISS_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "%s\n", out.c_str());
-  const auto cell = kiss::fuzz::ReadWholeFile(base + ".CEL");
-  const auto rowStore = kiss::fuzz::ReadWholeFile(base + ".TMP");
-  const bool rowStoreThere = kiss::fuzz::EntryExists(base + ".TMP");
-  if (linked) {
-    KISS_FUZZ_CHECK(kiss::fuzz::ReadWholeFile(base + ".LNK") == cell, "the cell's second name shows another file");
-    kiss::fuzz::RemoveEntry(base + ".LNK");
+  if (kiss::fuzz::Verbose()) std::fprintf(stderr, "%s\n", outcome.out.c_str());
+  outcome.cell = kiss::fuzz::ReadWholeFile(plan.base + ".CEL");
+  outcome.rowStore = kiss::fuzz::ReadWholeFile(plan.base + ".TMP");
+  outcome.rowStoreThere = kiss::fuzz::EntryExists(plan.base + ".TMP");
+  if (plan.linked) {
+    KISS_FUZZ_CHECK(kiss::fuzz::ReadWholeFile(plan.base + ".LNK") == outcome.cell,
+                    "the cell's second name shows another file");
+    kiss::fuzz::RemoveEntry(plan.base + ".LNK");
   }
-  kiss::fuzz::RemoveEntry(stored);
-  kiss::fuzz::RemoveEntry(base + ".CEL");
-  kiss::fuzz::RemoveEntry(base + ".TMP");
+  for (const std::string& path : {plan.stored, plan.base + ".CEL", plan.base + ".TMP"}) kiss::fuzz::RemoveEntry(path);
+  return outcome;
+}
 
-  KISS_FUZZ_CHECK(status == 0 || status == 255, "exit status");
-  KISS_FUZZ_CHECK(out.find(" File convert error\n") == std::string::npos, "convert error without a disk fault");
-  if (setup == Setup::kNoFile || setup == Setup::kMissing) {
-    const std::string text = setup == Setup::kNoFile
-                                 ? std::string(kiss::cellconv::kUsageText)
-                                 : kiss::Format(kiss::cellconv::kNotFoundFormat, (typed + ".BMP").c_str());
-    KISS_FUZZ_CHECK(status == 255 && out == text, "usage or not-found text");
-    KISS_FUZZ_CHECK(!rowStoreThere, "a row store without a picture");
-    return;
-  }
-  if (setup == Setup::kRowStoreDir) {
-    const std::string refused = kiss::Format(kiss::cellconv::kOpenErrorFormat, (typed + ".TMP").c_str());
-    KISS_FUZZ_CHECK(status == 255 && out.find(refused) != std::string::npos, "a row store where a directory stands");
-  }
-  if (setup == Setup::kCellDir) {
-    KISS_FUZZ_CHECK(status == 255, "a cell where a directory stands");
-  }
-  if (status == 0) {
-    KISS_FUZZ_CHECK(EndsWith(out, kiss::cellconv::kComplete), "status 0 without COMPLETE");
-    KISS_FUZZ_CHECK(cell.has_value(), "COMPLETE without a cell");
-    KISS_FUZZ_CHECK(!rowStoreThere, "row store left after COMPLETE");
-    KISS_FUZZ_CHECK(expected.has_value() && *cell == *expected, "the cell differs from the one zarn's pieces make");
+// A run given no picture: the usage or the not-found text and no row store.
+void CheckNoPicture(const Plan& plan, const Outcome& outcome) {
+  const std::string text = plan.setup == Setup::kNoFile
+                               ? std::string(kiss::cellconv::kUsageText)
+                               : kiss::Format(kiss::cellconv::kNotFoundFormat, (plan.typed + ".BMP").c_str());
+  KISS_FUZZ_CHECK(outcome.status == 255 && outcome.out == text, "usage or not-found text");
+  KISS_FUZZ_CHECK(!outcome.rowStoreThere, "a row store without a picture");
+}
+
+void CheckComplete(const Outcome& outcome, const std::optional<std::vector<std::uint8_t>>& expected) {
+  KISS_FUZZ_CHECK(EndsWith(outcome.out, kiss::cellconv::kComplete), "status 0 without COMPLETE");
+  KISS_FUZZ_CHECK(outcome.cell.has_value(), "COMPLETE without a cell");
+  KISS_FUZZ_CHECK(!outcome.rowStoreThere, "row store left after COMPLETE");
+  KISS_FUZZ_CHECK(expected.has_value() && *outcome.cell == *expected,
+                  "the cell differs from the one zarn's pieces make");
+}
+
+void CheckAbort(const Plan& plan, const Outcome& outcome, bool expected) {
+  const bool directory = plan.setup == Setup::kCellDir || plan.setup == Setup::kRowStoreDir;
+  KISS_FUZZ_CHECK(!expected || directory, "a picture refused that zarn's pieces convert");
+  KISS_FUZZ_CHECK(EndsWith(outcome.out, kiss::cellconv::kAbort), "status 255 without ABORT");
+  KISS_FUZZ_CHECK(outcome.out.find("[ COMPLETE ]") == std::string::npos, "COMPLETE and ABORT");
+  if (plan.oldCell) {
+    KISS_FUZZ_CHECK(outcome.cell.has_value() && kiss::fuzz::AsText(*outcome.cell) == kOldCell,
+                    "a refused picture changed the earlier cell");
   } else {
-    KISS_FUZZ_CHECK(!expected.has_value() || setup == Setup::kCellDir || setup == Setup::kRowStoreDir,
-                    "a picture refused that zarn's pieces convert");
-    KISS_FUZZ_CHECK(EndsWith(out, kiss::cellconv::kAbort), "status 255 without ABORT");
-    KISS_FUZZ_CHECK(out.find("[ COMPLETE ]") == std::string::npos, "COMPLETE and ABORT");
-    if (oldCell) {
-      KISS_FUZZ_CHECK(
-          cell.has_value() && std::string_view(reinterpret_cast<const char*>(cell->data()), cell->size()) == kOldCell,
-          "a refused picture changed the earlier cell");
-    } else {
-      KISS_FUZZ_CHECK(!cell.has_value(), "a cell after a refused picture");
-    }
-    if (setup != Setup::kRowStoreDir) {
-      KISS_FUZZ_CHECK(rowStore.has_value() && rowStore->empty(), "no empty row store after ABORT");
-    }
+    KISS_FUZZ_CHECK(!outcome.cell.has_value(), "a cell after a refused picture");
+  }
+  if (plan.setup != Setup::kRowStoreDir) {
+    KISS_FUZZ_CHECK(outcome.rowStore.has_value() && outcome.rowStore->empty(), "no empty row store after ABORT");
+  }
+}
+
+void CheckOutcome(const Plan& plan, const Outcome& outcome, const std::optional<std::vector<std::uint8_t>>& expected) {
+  KISS_FUZZ_CHECK(outcome.status == 0 || outcome.status == 255, "exit status");
+  KISS_FUZZ_CHECK(outcome.out.find(" File convert error\n") == std::string::npos, "convert error without a disk fault");
+  if (plan.setup == Setup::kNoFile || plan.setup == Setup::kMissing) return CheckNoPicture(plan, outcome);
+  if (plan.setup == Setup::kRowStoreDir) {
+    const std::string refused = kiss::Format(kiss::cellconv::kOpenErrorFormat, (plan.typed + ".TMP").c_str());
+    KISS_FUZZ_CHECK(outcome.status == 255 && outcome.out.find(refused) != std::string::npos,
+                    "a row store where a directory stands");
+  }
+  if (plan.setup == Setup::kCellDir) KISS_FUZZ_CHECK(outcome.status == 255, "a cell where a directory stands");
+  if (outcome.status == 0) {
+    CheckComplete(outcome, expected);
+  } else {
+    CheckAbort(plan, outcome, expected.has_value());
   }
 }
 
@@ -142,10 +168,12 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
-  // Kept from one input to the next, so that a large picture does not cost
-  // a fresh allocation (and its pages) every time.
-  static std::vector<std::uint8_t> expanded;
-  const std::span<const std::uint8_t> picture = kiss::fuzz::ExpandPicture(input, expanded);
-  Convert(input, picture, kiss::fuzz::PickOptions(input));
+  const std::span<const std::uint8_t> picture = kiss::fuzz::ExpandPicture(input);
+  const Plan plan = PlanRun(input);
+  PrepareDisk(plan, picture);
+  // The cell zarn's pieces make in memory, or nothing for a refused picture.
+  // Their box and pixels are checked against the picture by the bmp target.
+  const auto expected = kiss::fuzz::ExpectedCell(picture, plan.args, kiss::fuzz::PixelChecks::kSkip);
+  CheckOutcome(plan, RunZarn(plan), expected);
   return 0;
 }

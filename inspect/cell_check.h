@@ -1,5 +1,7 @@
 // The cell check: what form a .CEL file is in, its size, offset and whether
-// its header and its length agree.
+// its header and its length agree. It reads the header with ReadCellLayout
+// as celtopng does, but it only reports what celtopng refuses (another mark,
+// an odd depth, a wrong length) and goes on.
 #ifndef KISS_INSPECT_CELL_CHECK_H_
 #define KISS_INSPECT_CELL_CHECK_H_
 

@@ -73,8 +73,8 @@ int Main(std::span<const std::string_view> args) {
 
   do {
     const MatchName cut = CutMatchName(record.name);
-    const bool isCell = EqualsIgnoringCase(cut.extension, ".CEL");
-    const bool isPalette = EqualsIgnoringCase(cut.extension, ".KCF") || EqualsIgnoringCase(cut.extension, ".CCB");
+    const bool isCell = IsCellExtension(cut.extension);
+    const bool isPalette = IsPaletteExtension(cut.extension);
     if (isCell || isPalette) ReportMatch(record, cut, isCell);
   } while (FindNextMatch(record));
   return 0;

@@ -4,58 +4,38 @@
 
 #include "common/console.h"
 #include "formats/palette.h"
+#include "formats/palette_colors.h"
 #include "inspect/messages.h"
 #include "inspect/report_format.h"
 
 namespace kiss::inspect {
 namespace {
 
-// A headerless file holds 12-bit colours in sets of 16.
-constexpr unsigned kHeaderlessBitsPerColor = 12;
-constexpr unsigned kHeaderlessColorsPerSet = 16;
-constexpr std::int64_t kV218Sets = 8;
-constexpr std::int64_t kV224Sets = 10;
+constexpr std::uint32_t kV218Sets = 8;
+constexpr std::uint32_t kV224Sets = 10;
+
+const char* HeaderlessType(std::uint32_t setCount) {
+  if (setCount == kV218Sets) return kPaletteTypeV218;
+  if (setCount == kV224Sets) return kPaletteTypeV224;
+  return kPaletteTypeUnknown;
+}
 
 }  // namespace
 
 std::string CheckPaletteFile(std::span<const std::uint8_t> headerBytes, std::int64_t fileSize) {
-  std::string report;
-  unsigned bitsPerColor = 0;
-  unsigned colorsPerSet = 0;
-  std::int64_t setCount = 0;
-  std::int64_t idealSize = 0;
-  if (!HasKissMagic(headerBytes)) {
-    bitsPerColor = kHeaderlessBitsPerColor;
-    colorsPerSet = kHeaderlessColorsPerSet;
-    setCount = fileSize / static_cast<std::int64_t>(kHeaderlessSetBytes);
-    if (setCount == kV218Sets) {
-      report += kPaletteTypeV218;
-    } else if (setCount == kV224Sets) {
-      report += kPaletteTypeV224;
-    } else {
-      report += kPaletteTypeUnknown;
-    }
-    idealSize = setCount * static_cast<std::int64_t>(kHeaderlessSetBytes);
-  } else {
-    const PaletteHeader header = DecodePaletteHeader(headerBytes);
-    if (header.mark != kPaletteMark) return kNotPalette;
-    report += kPaletteTypeGs;
-    bitsPerColor = header.bitsPerColor;
-    colorsPerSet = header.colorsPerSet;
-    setCount = header.setCount;
-    // Only exactly 12 bits take 2 bytes a colour; every other value reads as 3.
-    const std::int64_t bytesPerColor = bitsPerColor == 12 ? 2 : 3;
-    idealSize = static_cast<std::int64_t>(kPaletteHeaderSize) +
-                setCount * static_cast<std::int64_t>(colorsPerSet) * bytesPerColor;
-  }
-
-  const unsigned bitsPerChannel = bitsPerColor / 3;
+  const PaletteLayout layout = ReadPaletteLayout(headerBytes, static_cast<std::uint64_t>(fileSize));
+  if (!layout.headerless && layout.mark != kPaletteMark) return kNotPalette;
+  std::string report = layout.headerless ? HeaderlessType(layout.setCount) : kPaletteTypeGs;
+  // The depth is told by its bits a channel, so 13 or 14 bits pass as 4 and
+  // 25 or 26 as 8, while such colours still take 3 bytes in the ideal size.
+  const unsigned bitsPerChannel = layout.bitsPerColor / 3;
   const char* depthLabel = bitsPerChannel == 4 ? kDepth12 : kDepth24;
-  AppendFormat(report, kPaletteSummary, static_cast<int>(bitsPerChannel), static_cast<int>(colorsPerSet),
-                   static_cast<int>(colorsPerSet), depthLabel, static_cast<long long>(setCount));
-  const bool valid = (bitsPerChannel == 4 || bitsPerChannel == 8) && setCount <= kMaxPaletteSets &&
-                     (colorsPerSet == 16 || colorsPerSet == 256);
+  AppendFormat(report, kPaletteSummary, static_cast<int>(bitsPerChannel), static_cast<int>(layout.colorsPerSet),
+               static_cast<int>(layout.colorsPerSet), depthLabel, static_cast<long long>(layout.setCount));
+  const bool valid =
+      (bitsPerChannel == 4 || bitsPerChannel == 8) && layout.setCount <= kMaxPaletteSets && HasPaletteSetSize(layout);
   if (!valid) report += kAbnormalDataValue;
+  const auto idealSize = static_cast<std::int64_t>(layout.fileSize);
   if (fileSize != idealSize) {
     AppendFormat(report, kAbnormalFileSize, static_cast<long long>(fileSize), static_cast<long long>(idealSize));
   }

@@ -1,5 +1,9 @@
 // The palette check: what form a .KCF or .CCB file is in, its colour depth,
 // colours per set and number of sets, and whether they and its length agree.
+// It reads the header with ReadPaletteLayout as celtopng does, but it only
+// reports what celtopng refuses and goes on; its depth test is by bits a
+// channel, so a 13-bit header, which celtopng cannot draw, is meant to pass
+// here as 4 bits a channel with its size reckoned at 3 bytes a colour.
 #ifndef KISS_INSPECT_PALETTE_CHECK_H_
 #define KISS_INSPECT_PALETTE_CHECK_H_
 

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdarg>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -19,13 +18,14 @@ struct Conversion {
 };
 
 // Reads the conversion that starts after the '%' at `at`. Returns false for
-// one that AppendFormat does not write itself.
+// one that AppendFormat does not write.
 bool ReadConversion(const char* at, Conversion& conversion) {
   conversion = Conversion{};
   if (*at == '-') {
     conversion.left = true;
     ++at;
   }
+  conversion.letter = at;
   if (*at == '0') return false;  // zero padding, or a flag after the width's place
   while (*at >= '0' && *at <= '9') conversion.width = conversion.width * 10 + static_cast<std::size_t>(*at++ - '0');
   if (at[0] == 'l' && at[1] == 'l') {
@@ -36,20 +36,6 @@ bool ReadConversion(const char* at, Conversion& conversion) {
   return *at == 'd' || (*at == 's' && !conversion.longLong);
 }
 
-bool WrittenDirectly(const char* format) {
-  Conversion conversion;
-  for (const char* at = format; *at != '\0'; ++at) {
-    if (*at != '%') continue;
-    if (at[1] == '%') {
-      ++at;
-      continue;
-    }
-    if (!ReadConversion(at + 1, conversion)) return false;
-    at = conversion.letter;
-  }
-  return true;
-}
-
 void AppendPadded(std::string& out, std::string_view text, const Conversion& conversion) {
   const std::size_t padding = conversion.width > text.size() ? conversion.width - text.size() : 0;
   if (!conversion.left) out.append(padding, ' ');
@@ -57,7 +43,7 @@ void AppendPadded(std::string& out, std::string_view text, const Conversion& con
   if (conversion.left) out.append(padding, ' ');
 }
 
-void AppendDirectly(std::string& out, const char* format, std::va_list args) {
+void AppendList(std::string& out, const char* format, std::va_list args) {
   Conversion conversion;
   for (const char* at = format; *at != '\0'; ++at) {
     if (*at != '%') {
@@ -72,7 +58,10 @@ void AppendDirectly(std::string& out, const char* format, std::va_list args) {
       ++at;
       continue;
     }
-    ReadConversion(at + 1, conversion);
+    if (!ReadConversion(at + 1, conversion)) {
+      out += '%';  // copied as it stands, with what follows
+      continue;
+    }
     at = conversion.letter;
     if (*at == 's') {
       const char* text = va_arg(args, const char*);
@@ -91,20 +80,7 @@ void AppendDirectly(std::string& out, const char* format, std::va_list args) {
 void AppendFormat(std::string& out, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  if (WrittenDirectly(format)) {
-    AppendDirectly(out, format, args);
-  } else {
-    std::va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length > 0) {
-      const std::size_t start = out.size();
-      out.resize(start + static_cast<std::size_t>(length) + 1);
-      std::vsnprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, args);
-      out.resize(start + static_cast<std::size_t>(length));
-    }
-  }
+  AppendList(out, format, args);
   va_end(args);
 }
 

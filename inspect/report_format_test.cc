@@ -48,13 +48,18 @@ TEST(AppendFormatTest, ReportTextsComeOutAsPrintfWritesThem) {
   ExpectAsPrintf(kUsage);
 }
 
-TEST(AppendFormatTest, OtherConversionsGoToPrintf) {
-  ExpectAsPrintf("%05d|%x|%.2s|%u|%c|100%%|%-05d|", 42, 255u, "abc", 7u, 'q', -3);
-  ExpectAsPrintf("%%d %s %-3s|%3s", "a", "b", "toolong");
+TEST(AppendFormatTest, WritesOnlyTheConversionsOfTheReports) {
+  ExpectAsPrintf("%%d %s %-3s|%3s|100%%", "a", "b", "toolong");
   ExpectAsPrintf("no conversion");
   std::string out;
   AppendFormat(out, "%s", "");
   EXPECT_EQ("", out);
+  // Any other conversion is copied as it stands and takes no argument.
+  for (const char* other : {"%05d|", "%x|", "%.2s|", "%u|", "%-05d|", "%ld|", "%lls|", "%"}) {
+    out.clear();
+    AppendFormat(out, other);
+    EXPECT_EQ(other, out);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/console.h"
+#include "common/file_names.h"
 #include "formats/cell.h"
 #include "formats/palette.h"
 #include "preview/messages.h"
@@ -19,14 +20,6 @@ constexpr std::int64_t kMaxSide = 32768;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
 enum class FileKind { kCell, kPalette, kOther };
-
-bool HasPaletteExtension(const std::string& name) {
-  std::string extension = std::filesystem::path(name).extension().string();
-  for (char& c : extension) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return extension == ".KCF" || extension == ".CCB";
-}
 
 // A KiSS file is what byte 4 says; any other file is a headerless palette
 // by its extension, or a v2.24 cell.
@@ -42,7 +35,7 @@ FileKind Recognise(std::span<const std::uint8_t> head, const std::string& name, 
     what = Format(kOtherKind, static_cast<unsigned>(mark));
     return FileKind::kOther;
   }
-  return HasPaletteExtension(name) ? FileKind::kPalette : FileKind::kCell;
+  return IsPaletteExtension(std::filesystem::path(name).extension().string()) ? FileKind::kPalette : FileKind::kCell;
 }
 
 // Reads the rest of `file` after the bytes already in `bytes`, keeping at

@@ -111,75 +111,79 @@ bool Apply(char letter, std::string_view value, Options& options, std::string& e
   return true;
 }
 
-}  // namespace
+// What an option does to the parse on its own: help and version end it.
+CommandLine Ends(const LongOption& option) {
+  if (option.letter == 'h') return CommandLine::kHelp;
+  if (option.letter == 'V') return CommandLine::kVersion;
+  return CommandLine::kRun;
+}
 
-CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& options, std::string& error) {
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      options.files.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg[1] == '-') {
-      const std::string_view body = arg.substr(2);
-      const std::size_t equals = body.find('=');
-      const std::string_view name = body.substr(0, equals);
-      bool ambiguous = false;
-      const LongOption* option = FindLong(name, ambiguous);
-      if (option == nullptr) {
-        error = Format(ambiguous ? kAmbiguousOption : kUnknownOption, ("--" + std::string(name)).c_str());
-        return CommandLine::kUsageError;
-      }
-      if (option->letter == 'h') return CommandLine::kHelp;
-      if (option->letter == 'V') return CommandLine::kVersion;
-      std::string_view value;
-      if (!option->takesValue) {
-        if (equals != std::string_view::npos) {
-          error = Format(kUnwantedValue, std::string(option->name).c_str());
-          return CommandLine::kUsageError;
-        }
-      } else if (equals != std::string_view::npos) {
-        value = body.substr(equals + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        error = Format(kMissingValue, ("--" + std::string(option->name)).c_str());
-        return CommandLine::kUsageError;
-      }
-      if (!Apply(option->letter, value, options, error)) return CommandLine::kUsageError;
-      continue;
-    }
-    // A bundle of short options; one that takes a value takes the rest.
-    for (std::size_t j = 1; j < arg.size(); ++j) {
-      const LongOption* option = FindShort(arg[j]);
-      if (option == nullptr) {
-        error = Format(kUnknownOption, ("-" + std::string(1, arg[j])).c_str());
-        return CommandLine::kUsageError;
-      }
-      if (option->letter == 'h') return CommandLine::kHelp;
-      if (option->letter == 'V') return CommandLine::kVersion;
-      if (!option->takesValue) {
-        Apply(option->letter, {}, options, error);
-        continue;
-      }
-      std::string_view value;
-      if (j + 1 < arg.size()) {
-        value = arg.substr(j + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        error = Format(kMissingValue, ("-" + std::string(1, arg[j])).c_str());
-        return CommandLine::kUsageError;
-      }
-      if (!Apply(option->letter, value, options, error)) return CommandLine::kUsageError;
-      break;
-    }
+// The value of an option spelt `spelling` whose value is not attached: the
+// next argument, which `i` then steps over.
+bool NextValue(std::span<const std::string_view> args, std::size_t& i, const std::string& spelling,
+               std::string_view& value, std::string& error) {
+  if (i + 1 >= args.size()) {
+    error = Format(kMissingValue, spelling.c_str());
+    return false;
   }
+  value = args[++i];
+  return true;
+}
+
+// Takes the long option args[i] ("--name" or "--name=value"). Returns kRun
+// to go on, or what ends the parse.
+CommandLine TakeLong(std::span<const std::string_view> args, std::size_t& i, Options& options, std::string& error) {
+  const std::string_view body = args[i].substr(2);
+  const std::size_t equals = body.find('=');
+  const std::string_view name = body.substr(0, equals);
+  bool ambiguous = false;
+  const LongOption* option = FindLong(name, ambiguous);
+  if (option == nullptr) {
+    error = Format(ambiguous ? kAmbiguousOption : kUnknownOption, ("--" + std::string(name)).c_str());
+    return CommandLine::kUsageError;
+  }
+  if (Ends(*option) != CommandLine::kRun) return Ends(*option);
+  std::string_view value;
+  if (!option->takesValue) {
+    if (equals != std::string_view::npos) {
+      error = Format(kUnwantedValue, std::string(option->name).c_str());
+      return CommandLine::kUsageError;
+    }
+  } else if (equals != std::string_view::npos) {
+    value = body.substr(equals + 1);
+  } else if (!NextValue(args, i, "--" + std::string(option->name), value, error)) {
+    return CommandLine::kUsageError;
+  }
+  return Apply(option->letter, value, options, error) ? CommandLine::kRun : CommandLine::kUsageError;
+}
+
+// Takes the bundle of short options args[i] ("-tz2"): one that takes a
+// value takes the rest of the bundle, or the next argument. Returns kRun to
+// go on, or what ends the parse.
+CommandLine TakeBundle(std::span<const std::string_view> args, std::size_t& i, Options& options, std::string& error) {
+  const std::string_view arg = args[i];
+  for (std::size_t j = 1; j < arg.size(); ++j) {
+    const LongOption* option = FindShort(arg[j]);
+    if (option == nullptr) {
+      error = Format(kUnknownOption, ("-" + std::string(1, arg[j])).c_str());
+      return CommandLine::kUsageError;
+    }
+    if (Ends(*option) != CommandLine::kRun) return Ends(*option);
+    if (!option->takesValue) {
+      Apply(option->letter, {}, options, error);
+      continue;
+    }
+    std::string_view value = arg.substr(j + 1);
+    if (value.empty() && !NextValue(args, i, "-" + std::string(1, arg[j]), value, error)) {
+      return CommandLine::kUsageError;
+    }
+    return Apply(option->letter, value, options, error) ? CommandLine::kRun : CommandLine::kUsageError;
+  }
+  return CommandLine::kRun;
+}
+
+// The checks of the whole command line once every argument is taken.
+CommandLine Finish(const Options& options, std::string& error) {
   if (options.files.empty()) {
     error = kNoFile;
     return CommandLine::kUsageError;
@@ -189,6 +193,25 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& op
     return CommandLine::kUsageError;
   }
   return CommandLine::kRun;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& options, std::string& error) {
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (!optionsEnded && arg == "/?") return CommandLine::kHelp;
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      options.files.emplace_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else {
+      const CommandLine taken = arg[1] == '-' ? TakeLong(args, i, options, error) : TakeBundle(args, i, options, error);
+      if (taken != CommandLine::kRun) return taken;
+    }
+  }
+  return Finish(options, error);
 }
 
 }  // namespace kiss::preview

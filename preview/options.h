@@ -25,7 +25,7 @@ struct Options {
 
 enum class CommandLine {
   kRun,         // draw with the options
-  kHelp,        // -h or --help was given
+  kHelp,        // -h, --help or /? was given
   kVersion,     // -V or --version was given
   kUsageError,  // `error` says what is wrong
 };
@@ -34,7 +34,8 @@ enum class CommandLine {
 // be bundled (-tz2) and take their value attached (-s2) or in the next
 // argument; long ones take it after '=' or in the next argument and may be
 // shortened to any unambiguous prefix; "--" ends the options; options may
-// come anywhere among the files. The first -h or -V wins over what follows.
+// come anywhere among the files. The first -h or -V wins over what follows;
+// "/?" is taken for -h.
 // Returns kUsageError with the message in `error` at the first problem.
 CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& options, std::string& error);
 

@@ -32,6 +32,7 @@ TEST(OptionsTest, TakesValuesInEveryForm) {
       {{"-ofile.png", "a"}, {"a"}, "file.png", 0, 1, false},
       // After "--" everything is a file; "-" alone is always one.
       {{"a", "--", "-s2", "--help"}, {"a", "-s2", "--help"}, "", 0, 1, false},
+      {{"--", "/?"}, {"/?"}, "", 0, 1, false},
       {{"-", "-s", "1"}, {"-"}, "", 1, 1, false},
       {{"-o", "a", "-o", "b", "c"}, {"c"}, "b", 0, 1, false},
   };
@@ -68,9 +69,15 @@ TEST(OptionsTest, HelpAndVersionWinOverWhatFollows) {
     CommandLine result;
   };
   const std::vector<Case> cases = {
-      {{"-h"}, CommandLine::kHelp},         {{"--help", "-s", "x"}, CommandLine::kHelp},
-      {{"a", "-V"}, CommandLine::kVersion}, {{"--vers"}, CommandLine::kVersion},
-      {{"-th"}, CommandLine::kHelp},        {{"-q", "--help"}, CommandLine::kUsageError},
+      {{"-h"}, CommandLine::kHelp},
+      {{"--help", "-s", "x"}, CommandLine::kHelp},
+      {{"a", "-V"}, CommandLine::kVersion},
+      {{"--vers"}, CommandLine::kVersion},
+      {{"-th"}, CommandLine::kHelp},
+      {{"-q", "--help"}, CommandLine::kUsageError},
+      {{"/?"}, CommandLine::kHelp},
+      {{"a", "/?", "-x"}, CommandLine::kHelp},
+      {{"-x", "/?"}, CommandLine::kUsageError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

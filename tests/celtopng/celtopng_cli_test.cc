@@ -372,6 +372,12 @@ TEST(CeltopngCliTest, AnswersHelpAndVersionOnStandardOutput) {
     EXPECT_EQ(0u, result.out.find("Usage: celtopng [OPTION]... FILE...\n")) << result;
     EXPECT_EQ("", result.err);
   }
+  // The DOS way of asking prints the same text.
+  const RunResult help = RunCeltopng(dir, {"-h"});
+  const RunResult dosHelp = RunCeltopng(dir, {"/?"});
+  EXPECT_EQ(0, dosHelp.exitStatus) << dosHelp;
+  EXPECT_EQ(help.out, dosHelp.out);
+  EXPECT_EQ("", dosHelp.err);
   const RunResult version = RunCeltopng(dir, {"--version"});
   EXPECT_EQ(0, version.exitStatus);
   EXPECT_EQ(0u, version.out.find("celtopng (kiss_tools) ")) << version;
