@@ -181,14 +181,25 @@ void ExpectPicture(const DecodedPng& png, const std::vector<std::vector<Pixel>>&
 
 DecodedPng ReadPng(const std::string& path) { return DecodePng(ReadFile(path)); }
 
+// The colour of pixel (x, y) of a picture that must be opaque there, RGB or
+// RGBA as its writer chose; nothing when it is not opaque.
+Pixel OpaquePixel(const DecodedPng& png, int x, int y) {
+  const std::uint8_t* got = &png.pixels[(static_cast<std::size_t>(y) * png.width + x) * png.channels];
+  if (png.channels == 4 && got[3] != 0xFF) return std::nullopt;
+  return Rgb{got[0], got[1], got[2]};
+}
+
 // --- Drawing ----------------------------------------------------------------------
 
 TEST(CeltopngCliTest, DrawsTheDollAtItsOffsetsBesideTheFirstCell) {
   ScopedTempDir dir;
   WriteDoll(dir);
-  // Names are taken as given, else looked up ignoring case, directories included.
+  // Names are taken as given, else looked up ignoring case, directories
+  // included. The default name leaves the user's own body.png alone.
+  WriteFile(dir / "Kiss/body.png", "my drawing");
   RunOk(dir, {"kiss/doll.kcf", "KISS/BODY.cel", "Kiss/hat.CEL", "Kiss/RIBBON.KCF", "kiss/ribbon.cel"});
-  ExpectPicture(ReadPng(dir / "Kiss/body.png"), DollPicture());
+  ExpectPicture(ReadPng(dir / "Kiss/body-preview.png"), DollPicture());
+  EXPECT_EQ("my drawing", testing::ReadTextFile(dir / "Kiss/body.png"));
   // An absolute path, options among the files, an existing file replaced.
   RunOk(dir, {dir / "Kiss/DOLL.KCF", "-o", "doll.png", dir / "Kiss/body.CEL", "--", "Kiss/hat.CEL", "Kiss/RIBBON.KCF",
               "Kiss/ribbon.CEL"});
@@ -196,8 +207,13 @@ TEST(CeltopngCliTest, DrawsTheDollAtItsOffsetsBesideTheFirstCell) {
   RunOk(dir,
         {"--output=doll.png", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL", "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"});
   ExpectPicture(ReadPng(dir / "doll.png"), DollPicture());
-  EXPECT_EQ((std::vector<std::string>{"DOLL.KCF", "RIBBON.KCF", "body.CEL", "body.png", "hat.CEL", "ribbon.CEL"}),
+  EXPECT_EQ((std::vector<std::string>{"DOLL.KCF", "RIBBON.KCF", "body-preview.png", "body.CEL", "body.png", "hat.CEL",
+                                      "ribbon.CEL"}),
             testing::ListDir(dir / "Kiss"));
+  // Named with -o, it is replaced.
+  RunOk(dir, {"-o", "Kiss/body.png", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL", "Kiss/RIBBON.KCF",
+              "Kiss/ribbon.CEL"});
+  ExpectPicture(ReadPng(dir / "Kiss/body.png"), DollPicture());
 }
 
 TEST(CeltopngCliTest, DrawsWithTheSetTheBackgroundAndTheScaleAsked) {
@@ -221,17 +237,15 @@ TEST(CeltopngCliTest, PalettesAloneMakeSwatches) {
   for (int i = 0; i < 16; ++i) headerless.insert(headerless.end(), {static_cast<std::uint8_t>(i << 4), 0x0F});
   WriteFile(dir / "old.ccb", headerless);
   RunOk(dir, {"Kiss/DOLL.KCF", "old.ccb"});
-  const DecodedPng png = ReadPng(dir / "Kiss/DOLL.png");
+  const DecodedPng png = ReadPng(dir / "Kiss/DOLL-preview.png");
   ASSERT_TRUE(png.ok);
   ASSERT_EQ(256, png.width);
   ASSERT_EQ(48, png.height);
-  ASSERT_EQ(4, png.channels);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 256; ++x) {
       const int i = x / 16;
       const Rgb want = y < 32 ? DollColor(i, y / 16) : Rgb{static_cast<std::uint8_t>(i * 17), 0xFF, 0};
-      const std::uint8_t* got = &png.pixels[(static_cast<std::size_t>(y) * 256 + x) * 4];
-      ASSERT_EQ((Bytes{want[0], want[1], want[2], 0xFF}), Bytes(got, got + 4)) << x << ", " << y;
+      ASSERT_EQ(Pixel(want), OpaquePixel(png, x, y)) << x << ", " << y;
     }
   }
   // 256 colours a set: 16 rows of squares.
@@ -239,8 +253,7 @@ TEST(CeltopngCliTest, PalettesAloneMakeSwatches) {
   const DecodedPng ribbon = ReadPng(dir / "r.png");
   ASSERT_TRUE(ribbon.ok);
   EXPECT_EQ(256, ribbon.height);
-  const std::uint8_t* last = &ribbon.pixels[(255 * 256 + 255) * 4];
-  EXPECT_EQ((Bytes{255, 0, 0x40, 0xFF}), Bytes(last, last + 4));
+  EXPECT_EQ(Pixel(Rgb{255, 0, 0x40}), OpaquePixel(ribbon, 255, 255));
 }
 
 TEST(CeltopngCliTest, WritesThePngToStandardOutput) {
@@ -448,7 +461,7 @@ TEST(CeltopngCliTest, EveryErrorSaysWhatAndLeavesTheDirectoryUnchanged) {
        {{"p.kcf", palette}, {"x.cel", {0, 0, 5, 0}}},
        {"p.kcf", "x.cel"},
        1,
-       "celtopng: x.png: the picture has no pixels (0 x 5)\n"},
+       "celtopng: x-preview.png: the picture has no pixels (0 x 5)\n"},
       {"too wide",
        {{"p.kcf", palette}, {"x.cel", wide}},
        {"-z16", "p.kcf", "x.cel"},
@@ -457,7 +470,7 @@ TEST(CeltopngCliTest, EveryErrorSaysWhatAndLeavesTheDirectoryUnchanged) {
        "all\n"},
       {"output is an input",
        {{"p.kcf", palette}, {"x.png", cell}},
-       {"p.kcf", "x.png"},
+       {"p.kcf", "x.png", "-o", "x.png"},
        1,
        "celtopng: x.png: is one of the files to draw; choose another name with -o\n"},
       {"no directory for the output",
@@ -523,8 +536,9 @@ TEST(CeltopngCliTest, EveryErrorSaysWhatAndLeavesTheDirectoryUnchanged) {
         WriteFile(dir / name, bytes);
       }
     }
-    // An existing PNG of the default name stays as it was.
+    // An existing PNG of the default name, and one named as the cell, stay as they were.
     if (c.files.count("x.png") == 0) WriteFile(dir / "x.png", "old");
+    WriteFile(dir / "x-preview.png", "old");
     const auto before = Snapshot(dir);
     const RunResult result = RunCeltopng(dir, c.args);
     EXPECT_EQ(c.status, result.exitStatus) << result;
