@@ -811,6 +811,39 @@ TEST(CeltopngCliTest, CreatesItsOutputOnlyOnceEveryInputIsReadAndChecked) {
   }
 }
 
+TEST(CeltopngCliTest, JudgesAFileByItsSizeBeforeReadingIt) {
+  KISS_SKIP_UNDER_WINE("wine needs more address space than the limit leaves");
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  // Sparse files far larger than their forms allow: a headerless palette of
+  // 1 GiB and a cell whose header gives 36 bytes, in 4 GiB.
+  const auto sparse = [&](const std::string& name, const Bytes& head, std::uintmax_t size) {
+    WriteFile(dir / name, head);
+    std::filesystem::resize_file(dir / name, size);
+  };
+  sparse("big.kcf", {}, std::uintmax_t{1} << 30);
+  sparse("big.cel", Join({GsCellHeader(4, 2, 2, 0, 0), {0, 0}}), std::uintmax_t{4} << 30);
+  const std::vector<std::string> before = testing::ListDir(dir.path());
+  RunOptions limited;
+  limited.addressSpaceLimit = 256ll << 20;
+  const RunResult palette = RunCeltopng(dir, {"big.kcf"}, limited);
+  EXPECT_EQ(1, palette.exitStatus) << palette;
+  EXPECT_EQ("celtopng: big.kcf: headerless palette is 1073741824 bytes, more than its 10 sets of 32 bytes\n",
+            palette.err);
+  const RunResult cell = RunCeltopng(dir, {"Kiss/DOLL.KCF", "big.cel"}, limited);
+  EXPECT_EQ(1, cell.exitStatus) << cell;
+  EXPECT_EQ("celtopng: big.cel: cell is 4294967296 bytes, its header says 34\n", cell.err);
+  EXPECT_EQ(before, testing::ListDir(dir.path()));
+  // Eleven sets are refused at any size; ten are drawn.
+  WriteFile(dir / "eleven.kcf", Bytes(11 * 32, 0));
+  const RunResult eleven = RunCeltopng(dir, {"eleven.kcf"});
+  EXPECT_EQ(1, eleven.exitStatus) << eleven;
+  EXPECT_EQ("celtopng: eleven.kcf: headerless palette is 352 bytes, more than its 10 sets of 32 bytes\n", eleven.err);
+  WriteFile(dir / "ten.kcf", Bytes(10 * 32, 0));
+  RunOk(dir, {"ten.kcf"});
+  EXPECT_EQ(160, ReadPng(dir / "ten-preview.png").height);
+}
+
 // Runs as the user nobody when the tests run as root, who may read and write
 // everything, so that permissions take effect.
 class CeltopngPermissionTest : public ::testing::Test {
