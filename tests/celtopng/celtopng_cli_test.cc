@@ -813,6 +813,9 @@ TEST(CeltopngCliTest, CreatesItsOutputOnlyOnceEveryInputIsReadAndChecked) {
 
 TEST(CeltopngCliTest, JudgesAFileByItsSizeBeforeReadingIt) {
   KISS_SKIP_UNDER_WINE("wine needs more address space than the limit leaves");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit leaves";
+#endif
   ScopedTempDir dir;
   WriteDoll(dir);
   // Sparse files far larger than their forms allow: a headerless palette of
