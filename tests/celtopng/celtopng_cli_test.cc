@@ -847,6 +847,43 @@ TEST(CeltopngCliTest, JudgesAFileByItsSizeBeforeReadingIt) {
   EXPECT_EQ(160, ReadPng(dir / "ten-preview.png").height);
 }
 
+std::uint32_t Be32(const Bytes& bytes, std::size_t at) {
+  return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+         bytes[at + 3];
+}
+
+TEST(CeltopngCliTest, DrawsAWideCanvasWithoutHoldingIt) {
+  KISS_SKIP_UNDER_WINE("wine needs more address space than the limit leaves");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit leaves";
+#endif
+  // Two 1 x 1 cells at (-8192, -8192) and (8191, 8191): a canvas of
+  // 16384 x 16384 pixels, 1 GiB as RGBA, drawn within a quarter of that.
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  WriteFile(dir / "a.cel", Join({GsCellHeader(8, 1, 1, -8192, -8192), {1}}));
+  WriteFile(dir / "b.cel", Join({GsCellHeader(8, 1, 1, 8191, 8191), {2}}));
+  RunOptions limited;
+  limited.addressSpaceLimit = 256ll << 20;
+  const RunResult result = RunCeltopng(dir, {"-o", "wide.png", "Kiss/DOLL.KCF", "a.cel", "b.cel"}, limited);
+  ASSERT_EQ(0, result.exitStatus) << result;
+  // A whole PNG of that size: its header, then chunks up to the end chunk.
+  const Bytes png = ReadFile(dir / "wide.png");
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ((Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), Bytes(png.begin(), png.begin() + 8));
+  EXPECT_EQ("IHDR", std::string(png.begin() + 12, png.begin() + 16));
+  EXPECT_EQ(16384u, Be32(png, 16));
+  EXPECT_EQ(16384u, Be32(png, 20));
+  std::size_t at = 8;
+  std::string last;
+  while (at + 12 <= png.size()) {
+    last.assign(png.begin() + static_cast<std::ptrdiff_t>(at) + 4, png.begin() + static_cast<std::ptrdiff_t>(at) + 8);
+    at += 12 + std::size_t{Be32(png, at)};
+  }
+  EXPECT_EQ(png.size(), at);
+  EXPECT_EQ("IEND", last);
+}
+
 // Runs as the user nobody when the tests run as root, who may read and write
 // everything, so that permissions take effect.
 class CeltopngPermissionTest : public ::testing::Test {
