@@ -277,8 +277,11 @@ std::vector<std::uint8_t> WriteDollConfig(const DollConfig& config) {
     line += " " + cell.file + " *" + std::to_string(cell.palette);
     if (cell.sets != kConfigAllSets) {
       line += " :";
+      const char* separator = "";
       for (std::uint32_t k = 0; k < kConfigMaxSets; ++k) {
-        if (cell.sets & 1u << k) line += " " + std::to_string(k);
+        if ((cell.sets & 1u << k) == 0) continue;
+        line += separator + std::to_string(k);
+        separator = " ";
       }
     }
     Append(out, line);

@@ -100,7 +100,7 @@ bool ParseDollConfig(std::span<const std::uint8_t> bytes, DollConfig& config, Co
 
 // The bytes of `config` as the suite writes a configuration: "(W,H)", "[N",
 // the '%' lines, the '#' lines front first ("#OBJ[.FIX] NAME *PAL", then
-// " : S S ..." unless the cell is in every set), the '$' lines (absent
+// " :S S ..." unless the cell is in every set), the '$' lines (absent
 // objects at the end left out, ten positions a line, the rest on lines
 // beginning with a space); CR LF line ends. The `line` fields are not
 // written. File names are written as they are: they must hold no blank,

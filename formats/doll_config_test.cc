@@ -226,7 +226,7 @@ TEST(DollConfigTest, WritesWhatItReadsBack) {
       "%DOLL.KCF\r\n"
       "%hat.kcf\r\n"
       "#0 body.cel *0\r\n"
-      "#1.5 hat.cel *1 : 0 1 9\r\n"
+      "#1.5 hat.cel *1 :0 1 9\r\n"
       "$0 1,2 3,4\r\n"
       "$9 0,0 1,-1 2,-2 3,-3 4,-4 5,-5 6,-6 7,-7 8,-8 9,-9\r\n"
       " * 11,-11 12,-12 13,-13 14,-14 15,-15 16,-16 17,-17 18,-18 19,-19\r\n"
