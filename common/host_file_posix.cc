@@ -159,11 +159,24 @@ std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existi
 }  // namespace
 
 std::unique_ptr<File> File::WriteInPlace(int existing) {
-  if (::ftruncate(existing, 0) != 0) {
-    ::close(existing);
-    return nullptr;
+  std::unique_ptr<File> file = FromDescriptor(existing, Mode::kCreate);
+  file->inMemory_ = true;
+  file->inPlace_ = true;
+  return file;
+}
+
+bool File::PutInPlace() {
+  const std::size_t length = memory_.size();
+  // Where the disk (or a size limit) has no room for the new bytes, the
+  // reservation says so before any old byte has changed.
+  if (length > 0 && ::posix_fallocate(fd_, 0, static_cast<off_t>(length)) != 0) return false;
+  std::size_t done = 0;
+  if (!TransferAt(memory_.data(), length, 0, true, done) || done != length ||
+      ::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+    oldContentsLost_ = true;
+    return false;
   }
-  return FromDescriptor(existing, Mode::kCreate);
+  return true;
 }
 
 std::unique_ptr<File> File::OpenReplacement(const std::string& path, Mode replaceMode) {
@@ -299,6 +312,7 @@ bool File::Close() {
   if (closed_) return closeResult_;
   bool ok = !writeFailed_ && !readFailed_;
   if (!FlushPending()) ok = false;
+  if (inPlace_ && ok && !PutInPlace()) ok = false;
   closed_ = true;
   if (fd_ >= 0 && ::close(fd_) != 0 && writable_) ok = false;
   fd_ = -1;

@@ -119,7 +119,10 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode repl
     // A directory that takes no new entry may still let the old file be
     // written in place, without the safety of the hidden copy.
     if (error == ERROR_ACCESS_DENIED && exists && replaceMode == Mode::kReplace) {
-      return OpenHostPath(target, Mode::kCreate);
+      const HANDLE existing = OpenOrdinaryFile(target, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+      if (existing == INVALID_HANDLE_VALUE) return nullptr;
+      const int fd = DescriptorOf(existing, _O_WRONLY);
+      return fd < 0 ? nullptr : WriteInPlace(fd);
     }
     if (error != ERROR_FILE_EXISTS) return nullptr;
   }
@@ -133,6 +136,35 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode repl
   file->replacePath_ = target;
   file->temporaryPath_ = temporary;
   return file;
+}
+
+std::unique_ptr<File> File::WriteInPlace(int existing) {
+  std::unique_ptr<File> file = FromDescriptor(existing, Mode::kCreate);
+  file->inMemory_ = true;
+  file->inPlace_ = true;
+  return file;
+}
+
+bool File::PutInPlace() {
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+  const std::size_t length = memory_.size();
+  LARGE_INTEGER oldLength;
+  if (!::GetFileSizeEx(handle, &oldLength)) return false;
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(length);
+  // A longer file is made as long first: where the disk has no room for
+  // the new bytes, that fails before any old byte has changed.
+  if (end.QuadPart > oldLength.QuadPart &&
+      (!::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle))) {
+    return false;
+  }
+  std::size_t done = 0;
+  if (!TransferAt(memory_.data(), length, 0, true, done) || done != length ||
+      !::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
+    oldContentsLost_ = true;
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
@@ -237,6 +269,7 @@ bool File::Close() {
   if (closed_) return closeResult_;
   bool ok = !writeFailed_ && !readFailed_;
   if (!FlushPending()) ok = false;
+  if (inPlace_ && ok && !PutInPlace()) ok = false;
   closed_ = true;
   if (fd_ >= 0 && ::_close(fd_) != 0 && writable_) ok = false;
   fd_ = -1;
