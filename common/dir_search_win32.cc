@@ -99,7 +99,7 @@ bool OrdinaryFileExists(std::string_view name) {
   // The file system finds the name without regard to case; what it finds
   // must be an ordinary file.
   const std::string path(name);
-  if (path.find_first_of("*?") != std::string::npos) return false;
+  if (path.find_first_of("*?", LongPathPrefixLength(path)) != std::string::npos) return false;
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotOrdinary) != 0) return false;
   // Opening it tells devices and links that lead nowhere apart.

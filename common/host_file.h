@@ -213,6 +213,10 @@ class File {
   std::string temporaryPath_;  // kReplace: where the new one is written
 };
 
+// The length of the prefix "\\?\" with which a Windows name is given to
+// the file system as it stands (4), or 0. Its '?' is no wildcard.
+inline std::size_t LongPathPrefixLength(std::string_view path) { return path.starts_with("\\\\?\\") ? 4 : 0; }
+
 // For tests of what happens when the file system changes under a run: when
 // set, `hook` is called with the name at the start of every File::Open,
 // before the name is looked up. Null (the default) in the programs.

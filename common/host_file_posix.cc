@@ -129,7 +129,8 @@ namespace {
 // The file a kReplace stream puts in place: `path`, and through a symbolic
 // link the file it points to, which is what writing through the link would
 // change. Empty when the name is taken by something that is not a regular
-// file, or by a file this user may not open for writing. `mode` gets the
+// file (a link that leads nowhere among them), or by a file this user may
+// not open for writing. `mode` gets the
 // permissions the new file is to have; `existing` a descriptor open for
 // writing on the file it replaces, or -1 when there is none, and `old` that
 // file's status.
@@ -152,6 +153,10 @@ std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existi
       target = real;
       std::free(real);
     }
+  } else if (struct stat link; ::lstat(target.c_str(), &link) == 0) {
+    // A link that leads nowhere is no ordinary file: it is left as it is,
+    // as a directory of the name would be.
+    return {};
   }
   return target;
 }
@@ -194,7 +199,13 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& path, Mode replac
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   // Hidden, so that no search ever finds a half-written file.
   std::string temporary = directory + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0 && errno == ENAMETOOLONG) {
+    // A name too long for the directory once the dot and the suffix are
+    // added: a short hidden name serves as well.
+    temporary = directory + ".kiss.XXXXXX";
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  }
   if (fd < 0) {
     const bool directoryRefused = errno == EACCES || errno == EPERM;
     // A directory that takes no new entry still lets a writable file in it

@@ -57,11 +57,9 @@ std::string DirectoryOf(const std::string& path) {
 // Separators, a drive and the components that do not exist stay as given.
 std::string StoredSpelling(std::string_view path) {
   std::string result;
-  std::size_t start = 0;
-  if (path.size() >= 2 && path[1] == ':') {
-    result.assign(path.substr(0, 2));
-    start = 2;
-  }
+  std::size_t start = LongPathPrefixLength(path);
+  if (path.size() >= start + 2 && path[start + 1] == ':') start += 2;
+  result.assign(path.substr(0, start));
   bool resolving = true;
   while (start <= path.size()) {
     std::size_t end = path.find_first_of("\\/", start);
@@ -102,20 +100,34 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode repl
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   // A directory, or a file this user may not write, is not replaced.
   if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return nullptr;
+  // Nor is a link that leads nowhere, or to something that is not an
+  // ordinary file.
+  if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    const HANDLE linked = OpenOrdinaryFile(target, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (linked == INVALID_HANDLE_VALUE) return nullptr;
+    ::CloseHandle(linked);
+  }
   const std::string directory = DirectoryOf(target);
   const std::string base = target.substr(directory.size());
   // Hidden, so that no search ever finds a half-written file.
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::string temporary;
+  std::string stem = "." + base;
   for (unsigned attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
     const unsigned tag = (static_cast<unsigned>(::GetCurrentProcessId()) * 7919u + attempt) % 1000000u;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%06u", tag);
-    temporary = directory + "." + base + suffix;
+    temporary = directory + stem + suffix;
     handle = ::CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) break;
     const DWORD error = ::GetLastError();
+    // A name too long for the directory once the dot and the suffix are
+    // added: a short hidden name serves as well.
+    if ((error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_INVALID_NAME) && stem != ".kiss") {
+      stem = ".kiss";
+      continue;
+    }
     // A directory that takes no new entry may still let the old file be
     // written in place, without the safety of the hidden copy.
     if (error == ERROR_ACCESS_DENIED && exists && replaceMode == Mode::kReplace) {
