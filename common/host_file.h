@@ -211,6 +211,7 @@ class File {
   bool oldContentsLost_ = false;
   std::string replacePath_;    // kReplace: the file the new one replaces
   std::string temporaryPath_;  // kReplace: where the new one is written
+  int hiddenSlot_ = -1;        // kReplace: temporaryPath_'s place in the list RemoveHiddenFilesNow reads
 };
 
 // The length of the prefix "\\?\" with which a Windows name is given to
@@ -224,6 +225,13 @@ using OpenHook = void (*)(std::string_view name);
 void SetOpenHookForTesting(OpenHook hook);
 // Calls the hook, when one is set; every host's File::Open does first.
 void CallOpenHook(std::string_view name);
+
+// Deletes the hidden files of the kReplace streams not yet closed, the
+// run's half-written replacements, so that a run ended by a signal (or, on
+// Windows, a console control event) leaves none behind. Safe to call from a
+// signal handler: it only reads paths kept ready when each file was
+// created, and allocates nothing.
+void RemoveHiddenFilesNow();
 
 // Deletes the file `name`. Returns false when it could not be deleted.
 bool RemoveFile(std::string_view name);

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "common/file_names.h"
@@ -119,9 +122,66 @@ std::string FindHostPath(const std::string& path) {
   return LookUpComponents(components, absolute, false);
 }
 
+namespace {
+
+// The signals that end a run: while a hidden file is created or put in
+// place they wait, so that their handler finds every hidden file listed.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, number);
+    sigprocmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// The hidden files of the open kReplace streams, as paths ready for
+// unlink(): a run holds one or two at a time.
+struct HiddenFile {
+  volatile sig_atomic_t listed;
+  char path[PATH_MAX];
+};
+HiddenFile hiddenFiles[8];
+
+// Lists `path`; returns its place, or -1 when it cannot be listed.
+int ListHiddenFile(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (std::size_t i = 0; i < std::size(hiddenFiles); ++i) {
+    if (hiddenFiles[i].listed) continue;
+    std::memcpy(hiddenFiles[i].path, path.c_str(), path.size() + 1);
+    hiddenFiles[i].listed = 1;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void UnlistHiddenFile(int& slot) {
+  if (slot >= 0) hiddenFiles[slot].listed = 0;
+  slot = -1;
+}
+
+}  // namespace
+
+void RemoveHiddenFilesNow() {
+  for (HiddenFile& file : hiddenFiles) {
+    if (file.listed) ::unlink(file.path);
+  }
+}
+
 File::~File() {
   if (!closed_ && fd_ >= 0) ::close(fd_);
-  if (!closed_ && !temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+  if (!closed_ && !temporaryPath_.empty()) {
+    const EndingSignalsHeld held;
+    ::unlink(temporaryPath_.c_str());
+    UnlistHiddenFile(hiddenSlot_);
+  }
 }
 
 namespace {
@@ -197,7 +257,9 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& path, Mode replac
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  // Hidden, so that no search ever finds a half-written file.
+  // Hidden, so that no search ever finds a half-written file; listed as
+  // soon as it exists, so that a signal that ends the run removes it.
+  const EndingSignalsHeld held;
   std::string temporary = directory + "." + base + ".XXXXXX";
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0 && errno == ENAMETOOLONG) {
@@ -237,6 +299,7 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& path, Mode replac
   }
   file->replacePath_ = target;
   file->temporaryPath_ = temporary;
+  file->hiddenSlot_ = ListHiddenFile(temporary);
   return file;
 }
 
@@ -330,8 +393,10 @@ bool File::Close() {
   block_.reset();
   blockLength_ = 0;  // nothing left to read from
   if (!temporaryPath_.empty()) {
+    const EndingSignalsHeld held;
     if (ok && ::rename(temporaryPath_.c_str(), replacePath_.c_str()) != 0) ok = false;
     if (!ok) ::unlink(temporaryPath_.c_str());
+    UnlistHiddenFile(hiddenSlot_);
   }
   closeResult_ = ok;
   return ok;

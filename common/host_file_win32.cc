@@ -14,8 +14,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 namespace kiss {
 namespace {
@@ -89,9 +92,50 @@ std::string ResolveHostPath(std::string_view name) { return StoredSpelling(name)
 
 std::string FindHostPath(const std::string& path) { return StoredSpelling(path); }
 
+namespace {
+
+// The hidden files of the open kReplace streams, as paths ready for
+// DeleteFileA(), which the console control handler calls from a thread of
+// its own: a run holds one or two at a time.
+struct HiddenFile {
+  std::atomic<bool> listed;
+  char path[1024];
+};
+HiddenFile hiddenFiles[8];
+
+// Lists `path`; returns its place, or -1 when it cannot be listed.
+int ListHiddenFile(const std::string& path) {
+  if (path.size() >= sizeof hiddenFiles[0].path) return -1;
+  for (std::size_t i = 0; i < std::size(hiddenFiles); ++i) {
+    if (hiddenFiles[i].listed) continue;
+    std::memcpy(hiddenFiles[i].path, path.c_str(), path.size() + 1);
+    hiddenFiles[i].listed = true;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void UnlistHiddenFile(int& slot) {
+  if (slot >= 0) hiddenFiles[slot].listed = false;
+  slot = -1;
+}
+
+}  // namespace
+
+void RemoveHiddenFilesNow() {
+  // The stream's own handle lets the file be deleted; it goes when the
+  // handle is closed, at the latest as the program ends.
+  for (HiddenFile& file : hiddenFiles) {
+    if (file.listed) ::DeleteFileA(file.path);
+  }
+}
+
 File::~File() {
   if (!closed_ && fd_ >= 0) ::_close(fd_);
-  if (!closed_ && !temporaryPath_.empty()) ::DeleteFileA(temporaryPath_.c_str());
+  if (!closed_ && !temporaryPath_.empty()) {
+    ::DeleteFileA(temporaryPath_.c_str());
+    UnlistHiddenFile(hiddenSlot_);
+  }
 }
 
 std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode replaceMode) {
@@ -118,7 +162,7 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode repl
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%06u", tag);
     temporary = directory + stem + suffix;
-    handle = ::CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    handle = ::CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) break;
     const DWORD error = ::GetLastError();
@@ -147,6 +191,7 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode repl
   std::unique_ptr<File> file = FromDescriptor(fd, Mode::kReplace);
   file->replacePath_ = target;
   file->temporaryPath_ = temporary;
+  file->hiddenSlot_ = ListHiddenFile(temporary);
   return file;
 }
 
@@ -298,6 +343,7 @@ bool File::Close() {
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     }
     if (!ok) ::DeleteFileA(temporaryPath_.c_str());
+    UnlistHiddenFile(hiddenSlot_);
   }
   closeResult_ = ok;
   return ok;

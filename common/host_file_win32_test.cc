@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,9 +129,12 @@ TEST(Win32FileTest, ReplaceOfALongNameWritesAShortHiddenFile) {
 TEST(Win32FileTest, NamesGivenAsTheyStandAreLookedUpPastTheirPrefix) {
   ScopedTempDir dir;
   WriteFile(dir / "doll.bmp", "pixels");
-  const std::string name = "\\\\?\\" + dir.path() + "\\DOLL.BMP";
+  // After the prefix, only '\\' separates.
+  std::string directory = "\\\\?\\" + dir.path() + "\\";
+  std::replace(directory.begin(), directory.end(), '/', '\\');
+  const std::string name = directory + "DOLL.BMP";
   EXPECT_TRUE(OrdinaryFileExists(name)) << name;
-  EXPECT_FALSE(OrdinaryFileExists("\\\\?\\" + dir.path() + "\\DOLL.BM?"));
+  EXPECT_FALSE(OrdinaryFileExists(directory + "DOLL.BM?"));
   EXPECT_TRUE(ResolveHostPath(name).ends_with("\\doll.bmp")) << ResolveHostPath(name);
   auto file = File::Open(name, File::Mode::kRead);
   ASSERT_NE(nullptr, file);

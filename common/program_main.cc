@@ -38,6 +38,7 @@ void ReportOutputFailure(int error) {
 
 int RunProgramMain(const char* programName, int argc, char** argv, ProgramEntry entry) {
   reportingName = programName;
+  HandleEndingSignals();
   // A write past the file-size limit then fails with EFBIG, as a full disk
   // fails, and the program's own error paths report it and clean up.
 #ifdef SIGXFSZ
