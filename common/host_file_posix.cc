@@ -1,6 +1,5 @@
 #include "common/host_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -14,6 +13,7 @@
 #include <iterator>
 #include <vector>
 
+#include "common/dir_search_listing.h"
 #include "common/file_names.h"
 
 namespace kiss {
@@ -57,18 +57,11 @@ bool IsKind(const std::string& path, Kind kind) {
 // directory hides no directory. Returns an empty string when there is none.
 std::string FindEntry(const std::string& directory, const std::string& component, Kind kind) {
   if (IsKind(directory + component, kind)) return component;
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return {};
-  std::string found;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (EqualsIgnoringCase(entry->d_name, component) && entry->d_name != component &&
-        IsKind(directory + entry->d_name, kind)) {
-      found = entry->d_name;
-      break;
-    }
+  const std::shared_ptr<const std::vector<std::string>> names = DirectoryNames(directory);
+  for (const std::string& entry : *names) {
+    if (EqualsIgnoringCase(entry, component) && entry != component && IsKind(directory + entry, kind)) return entry;
   }
-  ::closedir(dir);
-  return found;
+  return {};
 }
 
 // Joins `components` into a host path, each looked up in the directory the
@@ -327,7 +320,9 @@ std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
     flags = O_RDWR | O_CREAT | O_TRUNC;
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  return FromRegularFile(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666), mode);
+  std::unique_ptr<File> file = FromRegularFile(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666), mode);
+  if (file && mode != Mode::kRead) NoteEntryCreated(path);
+  return file;
 }
 
 std::unique_ptr<File> File::OpenInDirectory(int directoryFd, const std::string& name, std::int64_t& size) {
@@ -395,6 +390,7 @@ bool File::Close() {
   if (!temporaryPath_.empty()) {
     const EndingSignalsHeld held;
     if (ok && ::rename(temporaryPath_.c_str(), replacePath_.c_str()) != 0) ok = false;
+    if (ok) NoteEntryCreated(replacePath_);
     if (!ok) ::unlink(temporaryPath_.c_str());
     UnlistHiddenFile(hiddenSlot_);
   }
@@ -402,6 +398,11 @@ bool File::Close() {
   return ok;
 }
 
-bool RemoveFile(std::string_view name) { return ::unlink(ResolveHostPath(name).c_str()) == 0; }
+bool RemoveFile(std::string_view name) {
+  const std::string path = ResolveHostPath(name);
+  if (::unlink(path.c_str()) != 0) return false;
+  NoteEntryRemoved(path);
+  return true;
+}
 
 }  // namespace kiss

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/dir_search.h"
 
 namespace kiss {
 namespace {
@@ -53,6 +54,7 @@ int RunProgramMain(const char* programName, int argc, char** argv, ProgramEntry 
   }
   std::set_new_handler(GiveBackReserve);
   int status = kExitFailure;
+  const KeptDirectoryListings listings;
   try {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     status = entry(args);
