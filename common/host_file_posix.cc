@@ -227,7 +227,18 @@ bool File::PutInPlace() {
   const std::size_t length = memory_.size();
   // Where the disk (or a size limit) has no room for the new bytes, the
   // reservation says so before any old byte has changed.
-  if (length > 0 && ::posix_fallocate(fd_, 0, static_cast<off_t>(length)) != 0) return false;
+  const int refusal = length > 0 ? ::posix_fallocate(fd_, 0, static_cast<off_t>(length)) : 0;
+  if (refusal == EOPNOTSUPP || refusal == ENOSYS || refusal == EINVAL || refusal == EBADF) {
+    // A file system that reserves nothing (the library's stand-in needs to
+    // read the file) still takes the new length, within any size limit.
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) return false;
+    if (static_cast<std::uint64_t>(info.st_size) < length && ::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+      return false;
+    }
+  } else if (refusal != 0) {
+    return false;
+  }
   std::size_t done = 0;
   if (!TransferAt(memory_.data(), length, 0, true, done) || done != length ||
       ::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
