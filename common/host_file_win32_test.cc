@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,9 +128,13 @@ TEST(Win32FileTest, ReplaceOfALongNameWritesAShortHiddenFile) {
 TEST(Win32FileTest, NamesGivenAsTheyStandAreLookedUpPastTheirPrefix) {
   ScopedTempDir dir;
   WriteFile(dir / "doll.bmp", "pixels");
-  // After the prefix, only '\\' separates.
-  std::string directory = "\\\\?\\" + dir.path() + "\\";
-  std::replace(directory.begin(), directory.end(), '/', '\\');
+  // After the prefix, names are taken as they stand: one '\\' between
+  // components, and no '/'.
+  std::string directory = "\\\\?\\";
+  for (const char c : dir.path() + "\\") {
+    const char byte = c == '/' ? '\\' : c;
+    if (byte != '\\' || directory.back() != '\\') directory += byte;
+  }
   const std::string name = directory + "DOLL.BMP";
   EXPECT_TRUE(OrdinaryFileExists(name)) << name;
   EXPECT_FALSE(OrdinaryFileExists(directory + "DOLL.BM?"));
