@@ -183,10 +183,9 @@ namespace {
 // link the file it points to, which is what writing through the link would
 // change. Empty when the name is taken by something that is not a regular
 // file (a link that leads nowhere among them), or by a file this user may
-// not open for writing. `mode` gets the
-// permissions the new file is to have; `existing` a descriptor open for
-// writing on the file it replaces, or -1 when there is none, and `old` that
-// file's status.
+// not open for writing. `mode` gets the permissions the new file is to
+// have; `existing` a descriptor open for writing on the file it replaces,
+// or -1 when there is none, and `old` that file's status.
 std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existing, struct stat& old) {
   existing = -1;
   std::string target = path;
