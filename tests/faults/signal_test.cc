@@ -3,7 +3,9 @@
 // without a handler. Each run is watched for its hidden file: the moment one
 // appears the program is stopped, and only if the hidden file is still there
 // (not yet put in place) is the signal sent and the program continued; a run
-// that was quicker than the watch is made again.
+// that was quicker than the watch is made again. Under wine, SIGINT is the
+// console's Ctrl-C, which ends a Windows program with the status
+// STATUS_CONTROL_C_EXIT; wine ends the process on the other two itself.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -35,6 +37,9 @@ Names HiddenNames(const ScopedTempDir& dir) {
 // as a shell starts a command. Returns its process id, or -1.
 pid_t Start(const std::string& program, const std::vector<std::string>& args, const ScopedTempDir& dir) {
   std::vector<std::string> argv = {program};
+#ifdef KISS_WINE_PATH
+  argv.insert(argv.begin(), KISS_WINE_PATH);
+#endif
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(arg.data());
@@ -44,7 +49,7 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args, co
     const int null = ::open("/dev/null", O_RDWR);
     if (null < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
     for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
-    ::execv(program.c_str(), pointers.data());
+    ::execv(pointers[0], pointers.data());
     ::_exit(127);
   }
   return pid;
@@ -69,6 +74,9 @@ bool WaitForHiddenFile(int watch) {
 
 // What one run came to.
 enum class Outcome { kCaught, kMissed };
+
+// The low byte of STATUS_CONTROL_C_EXIT, as wine's exit status gives it.
+constexpr int kControlCExitStatus = 0x3A;
 
 // Runs `program` in `dir` and ends it with `signalNumber` while its hidden
 // file is there. Checks that it ended by that signal and left no hidden
@@ -97,7 +105,9 @@ Outcome RunAndSignal(const std::string& program, const std::vector<std::string>&
   if (!ended) {
     EXPECT_EQ(::waitpid(pid, &status, 0), pid);
   }
-  if (outcome == Outcome::kCaught) {
+  if (outcome == Outcome::kCaught && testing::ProgramsRunUnderWine()) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kControlCExitStatus) << "status " << status;
+  } else if (outcome == Outcome::kCaught) {
     EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
     if (WIFSIGNALED(status)) {
       EXPECT_EQ(WTERMSIG(status), signalNumber);
@@ -115,7 +125,6 @@ struct Case {
 };
 
 TEST(SignalTest, AProgramEndedWhileWritingLeavesNoHiddenFile) {
-  KISS_SKIP_UNDER_WINE("wine turns these signals into its own ending of the process");
   // A cell of 1,280 x 1,280 8-bit pixels to write, and a drawing of it at
   // three times its size.
   std::vector<std::uint8_t> pixels = FilledPixels(1280, 1280, 1);
@@ -125,10 +134,12 @@ TEST(SignalTest, AProgramEndedWhileWritingLeavesNoHiddenFile) {
       {"zarn, SIGINT", ZARN_PATH, {"pic"}, SIGINT},
       {"zarn, SIGTERM", ZARN_PATH, {"pic"}, SIGTERM},
       {"zarn, SIGHUP", ZARN_PATH, {"pic"}, SIGHUP},
+      {"celtopng, SIGINT", CELTOPNG_PATH, {"--scale=3", "-o", "out.png", "pal.kcf", "big.cel"}, SIGINT},
       {"celtopng, SIGTERM", CELTOPNG_PATH, {"--scale=3", "-o", "out.png", "pal.kcf", "big.cel"}, SIGTERM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    if (testing::ProgramsRunUnderWine() && c.signalNumber != SIGINT) continue;
     int caught = 0;
     for (int attempt = 0; attempt < 20 && caught == 0 && !HasFailure(); ++attempt) {
       ScopedTempDir dir;
