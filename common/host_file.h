@@ -54,9 +54,10 @@ class File {
     // file, this user cannot give it the old owner or group, or the existing
     // file has other names too), the existing one is written in place: the
     // new bytes are kept in memory until Close(), which first reserves the
-    // file's new length (a refusal fails the close and leaves the file as it
-    // was), then writes them over the old ones and cuts the file to their
-    // length. Only a failure after the reservation costs the old contents,
+    // file's new length (POSIX: posix_fallocate; Windows: the bytes past the
+    // old end written first; a refusal fails the close and leaves the file
+    // as it was), then writes them over the old ones and cuts the file to
+    // their length. Only a failure after the reservation costs the old contents,
     // and LostOldContents() then tells so.
     kReplace,
     // As kReplace, but never in place: when the directory refuses the hidden

@@ -207,17 +207,22 @@ bool File::PutInPlace() {
   const std::size_t length = memory_.size();
   LARGE_INTEGER oldLength;
   if (!::GetFileSizeEx(handle, &oldLength)) return false;
-  LARGE_INTEGER end;
-  end.QuadPart = static_cast<LONGLONG>(length);
-  // A longer file is made as long first: where the disk has no room for
-  // the new bytes, that fails before any old byte has changed.
-  if (end.QuadPart > oldLength.QuadPart &&
-      (!::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle))) {
+  const auto old = static_cast<std::size_t>(std::min<LONGLONG>(oldLength.QuadPart, static_cast<LONGLONG>(length)));
+  const auto setLength = [handle](LONGLONG bytes) {
+    LARGE_INTEGER end;
+    end.QuadPart = bytes;
+    return ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
+  };
+  // The bytes past the old end are written first, where they take no old
+  // byte's place: this reserves the new length, and where the disk has no
+  // room for it the file is cut back to its old length, its old bytes as
+  // they were.
+  std::size_t done = 0;
+  if (length > old && (!TransferAt(memory_.data() + old, length - old, old, true, done) || done != length - old)) {
+    setLength(oldLength.QuadPart);
     return false;
   }
-  std::size_t done = 0;
-  if (!TransferAt(memory_.data(), length, 0, true, done) || done != length ||
-      !::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
+  if (!TransferAt(memory_.data(), old, 0, true, done) || done != old || !setLength(static_cast<LONGLONG>(length))) {
     oldContentsLost_ = true;
     return false;
   }

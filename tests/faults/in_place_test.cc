@@ -1,12 +1,16 @@
 // A cell or palette with a second name is written in place, so that both
-// names keep showing the same file. The new contents are made whole first
+// names keep showing the same file, and so is one in a directory that takes
+// no new file. The new contents are made whole first
 // and the file's new length reserved before any old byte is overwritten:
 // where the disk (here a file-size limit, as under `ulimit -f`) has no room
 // for them, the run fails with its usual write error and both names keep
 // the old contents. Only a write that fails after the reservation (the old
 // file was already longer than the limit allows) costs them, and the
 // message then says so.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <optional>
@@ -47,8 +51,34 @@ void MakeLinkedFile(const ScopedTempDir& dir, const std::string& name, const std
   ASSERT_EQ(::link((dir / name).c_str(), (dir / other).c_str()), 0);
 }
 
-TEST(InPlaceTest, PaletteWithASecondNameKeepsItsContentsUnlessTheyAreReplacedWhole) {
-  KISS_SKIP_UNDER_WINE("a Windows palette is written in place only where the directory refuses the hidden file");
+// Keeps a directory from taking new entries while it lives, as a directory
+// this user may not write does, root included: the directory is made
+// immutable. `made` is false where the file system or the user cannot.
+class ClosedDirectory {
+ public:
+  explicit ClosedDirectory(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
+    made = fd_ >= 0 && SetImmutable(true);
+  }
+  ~ClosedDirectory() {
+    if (made) SetImmutable(false);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ClosedDirectory(const ClosedDirectory&) = delete;
+  ClosedDirectory& operator=(const ClosedDirectory&) = delete;
+
+  bool made = false;
+
+ private:
+  bool SetImmutable(bool on) {
+    int flags = 0;
+    if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) return false;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    return ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  int fd_;
+};
+
+TEST(InPlaceTest, PaletteWrittenInPlaceKeepsItsContentsUnlessTheyAreReplacedWhole) {
   // Ten sets of 256 colours of 24 bits: 7,712 bytes.
   const Bytes eight = BuildBmp(MakeBmp8(1, 1, {0}));
   std::string input = "doll\ny\n";
@@ -59,31 +89,47 @@ TEST(InPlaceTest, PaletteWithASecondNameKeepsItsContentsUnlessTheyAreReplacedWho
   }
   const long long length = 7712;
   const std::string failed = asked + "File 'DOLL.KCF' write error\n";
-  for (const Case& c : CasesFor(length)) {
-    SCOPED_TRACE(c.label);
-    ScopedTempDir dir;
-    WriteFile(dir / "p.bmp", eight);
-    MakeLinkedFile(dir, "DOLL.KCF", "other.kcf", c.oldLength);
-    const RunResult r = RunQuim(dir, {}, input, WithLimit(c.limit));
-    const Bytes palette = ReadFile(dir / "DOLL.KCF");
-    EXPECT_EQ(ReadFile(dir / "other.kcf"), palette);
-    EXPECT_EQ(ListDir(dir.path()), (Names{"DOLL.KCF", "other.kcf", "p.bmp"}));
-    switch (c.outcome) {
-      case Case::kWritten:
-        EXPECT_EQ(r.out, asked + Summary("DOLL.KCF", 10)) << r;
-        EXPECT_EQ(r.exitStatus, 0);
-        EXPECT_EQ(palette.size(), static_cast<std::size_t>(length));
-        break;
-      case Case::kKept:
-        EXPECT_EQ(r.out, failed + quim::kAbort + quim::kUsage) << r;
-        EXPECT_EQ(r.exitStatus, 255);
-        EXPECT_EQ(ReadTextFile(dir / "DOLL.KCF"), std::string(c.oldLength, 'o'));
-        break;
-      case Case::kLost:
-        EXPECT_EQ(r.out, failed + "File 'DOLL.KCF' old contents are lost\n" + quim::kAbort + quim::kUsage) << r;
-        EXPECT_EQ(r.exitStatus, 255);
-        EXPECT_NE(ReadTextFile(dir / "DOLL.KCF"), std::string(c.oldLength, 'o'));
-        break;
+  // Written in place because the palette has a second name (on POSIX), or
+  // because its directory takes no hidden file (on both systems).
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "second name" : "closed directory");
+    if (linked && testing::ProgramsRunUnderWine()) continue;
+    for (const Case& c : CasesFor(length)) {
+      SCOPED_TRACE(c.label);
+      ScopedTempDir dir;
+      WriteFile(dir / "p.bmp", eight);
+      if (linked) {
+        MakeLinkedFile(dir, "DOLL.KCF", "other.kcf", c.oldLength);
+      } else {
+        WriteFile(dir / "DOLL.KCF", std::string(c.oldLength, 'o'));
+      }
+      const ClosedDirectory closed(dir.path());
+      if (!linked && !closed.made) GTEST_SKIP() << "this file system or user cannot make a directory immutable";
+      const RunResult r = RunQuim(dir, {}, input, WithLimit(c.limit));
+      const Bytes palette = ReadFile(dir / "DOLL.KCF");
+      if (linked) {
+        EXPECT_EQ(ReadFile(dir / "other.kcf"), palette);
+        EXPECT_EQ(ListDir(dir.path()), (Names{"DOLL.KCF", "other.kcf", "p.bmp"}));
+      } else {
+        EXPECT_EQ(ListDir(dir.path()), (Names{"DOLL.KCF", "p.bmp"}));
+      }
+      switch (c.outcome) {
+        case Case::kWritten:
+          EXPECT_EQ(r.out, asked + Summary("DOLL.KCF", 10)) << r;
+          EXPECT_EQ(r.exitStatus, 0);
+          EXPECT_EQ(palette.size(), static_cast<std::size_t>(length));
+          break;
+        case Case::kKept:
+          EXPECT_EQ(r.out, failed + quim::kAbort + quim::kUsage) << r;
+          EXPECT_EQ(r.exitStatus, 255);
+          EXPECT_EQ(ReadTextFile(dir / "DOLL.KCF"), std::string(c.oldLength, 'o'));
+          break;
+        case Case::kLost:
+          EXPECT_EQ(r.out, failed + "File 'DOLL.KCF' old contents are lost\n" + quim::kAbort + quim::kUsage) << r;
+          EXPECT_EQ(r.exitStatus, 255);
+          EXPECT_NE(ReadTextFile(dir / "DOLL.KCF"), std::string(c.oldLength, 'o'));
+          break;
+      }
     }
   }
 }
