@@ -7,11 +7,14 @@
 // input), then reads single keys without echo in non-canonical mode and puts
 // the terminal settings back afterwards, also when SIGINT, SIGQUIT, SIGTERM
 // or SIGHUP arrive while it waits (the settings are restored and the signal
-// then goes to the handler it had before the question, or takes its default
-// action; a signal the program was started to ignore stays ignored). Ctrl-Z (SIGTSTP) restores the settings and stops
-// the program; when it is continued (SIGCONT) the question sets its mode again and throws away what was typed
-// meanwhile. When the input is a pipe or a file, nothing counts as typed ahead and the keys are the input bytes; after
-// the answering y or n the rest of that line, up to and including its line feed, is consumed.
+// then takes the action it had before the question, its default or the
+// program's own handler; a signal the program was started to ignore stays
+// ignored). Ctrl-Z (SIGTSTP) restores the settings and stops the
+// program; when it is continued (SIGCONT) the question sets its mode again
+// and throws away what was typed meanwhile. When the input is a pipe or a
+// file, nothing counts as typed ahead and the keys are the input bytes;
+// after the answering y or n the rest of that line, up to and including its
+// line feed, is consumed.
 #ifndef KISS_COMMON_CONSOLE_INPUT_H_
 #define KISS_COMMON_CONSOLE_INPUT_H_
 

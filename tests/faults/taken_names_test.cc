@@ -1,10 +1,10 @@
 // Names the programs would create that are taken by something other than a
-// file: a directory, a FIFO or a link that leads nowhere. The create fails with the open error, at
-// once (a FIFO never makes a program wait for a reader or writer), and what
-// stands under the name is left alone. None of them is an ordinary
-// file either, so it never draws quim's overwrite question nor counts as a
-// match for tesh, and a name that differs from it only in case is looked up
-// past it.
+// file: a directory, a FIFO or a symbolic link that leads nowhere. The
+// create fails with the open error, at once (a FIFO never makes a program
+// wait for a reader or writer), and what stands under the name is left
+// alone. None of them is an ordinary file either, so it never draws quim's
+// overwrite question nor counts as a match for tesh, and a name that differs
+// from it only in case is looked up past it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
