@@ -18,21 +18,23 @@ using Names = std::vector<std::string>;
 std::size_t directoryReads = 0;
 int keptListingScopes = 0;
 
-// The names read while a KeptDirectoryListings lives, by directory.
-std::map<std::string, std::shared_ptr<const Names>>& KeptNames() {
-  static std::map<std::string, std::shared_ptr<const Names>> kept;
+// The names read while a KeptDirectoryListings lives, by directory. The
+// notes of the run's own changes go into them as they are: no lookup holds
+// them across a change.
+std::map<std::string, std::shared_ptr<Names>>& KeptNames() {
+  static std::map<std::string, std::shared_ptr<Names>> kept;
   return kept;
 }
 
 // The kept names of the directory that holds `path`, or null; `name` gets
 // the entry's own name.
-std::shared_ptr<const Names>* KeptNamesOf(const std::string& path, std::string& name) {
+Names* KeptNamesOf(const std::string& path, std::string& name) {
   if (keptListingScopes == 0) return nullptr;
   const std::size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   name = slash == std::string::npos ? path : path.substr(slash + 1);
   const auto kept = KeptNames().find(directory);
-  return kept == KeptNames().end() ? nullptr : &kept->second;
+  return kept == KeptNames().end() ? nullptr : kept->second.get();
 }
 
 }  // namespace
@@ -62,20 +64,13 @@ std::shared_ptr<const Names> DirectoryNames(const std::string& directory) {
 
 void NoteEntryCreated(const std::string& path) {
   std::string name;
-  std::shared_ptr<const Names>* kept = KeptNamesOf(path, name);
-  if (kept == nullptr || std::find((*kept)->begin(), (*kept)->end(), name) != (*kept)->end()) return;
-  auto names = std::make_shared<Names>(**kept);
-  names->push_back(name);
-  *kept = std::move(names);
+  Names* kept = KeptNamesOf(path, name);
+  if (kept != nullptr && std::find(kept->begin(), kept->end(), name) == kept->end()) kept->push_back(name);
 }
 
 void NoteEntryRemoved(const std::string& path) {
   std::string name;
-  std::shared_ptr<const Names>* kept = KeptNamesOf(path, name);
-  if (kept == nullptr) return;
-  auto names = std::make_shared<Names>(**kept);
-  names->erase(std::remove(names->begin(), names->end(), name), names->end());
-  *kept = std::move(names);
+  if (Names* kept = KeptNamesOf(path, name)) kept->erase(std::remove(kept->begin(), kept->end(), name), kept->end());
 }
 
 void SearchRecord::DirectoryCloser::operator()(void* openDirectory) const {
