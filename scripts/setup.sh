@@ -18,9 +18,9 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-# celtopng writes its PNGs with stb_image_write.h and zlib; its tests read
-# them back with stb_image.h.
-[ -f /usr/include/stb/stb_image_write.h ] || need+=(libstb-dev)
+# celtopng writes its PNGs with zlib; its tests read them back with
+# stb_image.h.
+[ -f /usr/include/stb/stb_image.h ] || need+=(libstb-dev)
 [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
 if [ "${KISS_NEED_CLANG:-0}" = 1 ]; then
   command -v clang++ >/dev/null 2>&1 || need+=(clang)

@@ -225,13 +225,14 @@ TEST(CeltopngCliTest, PalettesAloneMakeSwatches) {
   ASSERT_TRUE(png.ok);
   ASSERT_EQ(256, png.width);
   ASSERT_EQ(48, png.height);
-  ASSERT_EQ(4, png.channels);
+  // Every swatch is opaque: the PNG keeps no alpha.
+  ASSERT_EQ(3, png.channels);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 256; ++x) {
       const int i = x / 16;
       const Rgb want = y < 32 ? DollColor(i, y / 16) : Rgb{static_cast<std::uint8_t>(i * 17), 0xFF, 0};
-      const std::uint8_t* got = &png.pixels[(static_cast<std::size_t>(y) * 256 + x) * 4];
-      ASSERT_EQ((Bytes{want[0], want[1], want[2], 0xFF}), Bytes(got, got + 4)) << x << ", " << y;
+      const std::uint8_t* got = &png.pixels[(static_cast<std::size_t>(y) * 256 + x) * 3];
+      ASSERT_EQ((Bytes{want[0], want[1], want[2]}), Bytes(got, got + 3)) << x << ", " << y;
     }
   }
   // 256 colours a set: 16 rows of squares.
@@ -239,8 +240,9 @@ TEST(CeltopngCliTest, PalettesAloneMakeSwatches) {
   const DecodedPng ribbon = ReadPng(dir / "r.png");
   ASSERT_TRUE(ribbon.ok);
   EXPECT_EQ(256, ribbon.height);
-  const std::uint8_t* last = &ribbon.pixels[(255 * 256 + 255) * 4];
-  EXPECT_EQ((Bytes{255, 0, 0x40, 0xFF}), Bytes(last, last + 4));
+  ASSERT_EQ(3, ribbon.channels);
+  const std::uint8_t* last = &ribbon.pixels[(255 * 256 + 255) * 3];
+  EXPECT_EQ((Bytes{255, 0, 0x40}), Bytes(last, last + 3));
 }
 
 TEST(CeltopngCliTest, WritesThePngToStandardOutput) {
