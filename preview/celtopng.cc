@@ -11,6 +11,7 @@
 #include "preview/inputs.h"
 #include "preview/messages.h"
 #include "preview/options.h"
+#include "preview/picture_as_rows.h"
 #include "preview/png_writer.h"
 #include "preview/terminal_drawing.h"
 
@@ -90,7 +91,9 @@ int Run(const Options& options) {
 
   if (options.terminal) {
     const std::uint32_t step = SamplingStep(picture.width, StandardOutputTerminalColumns());
-    if (!WriteToStandardOutput(DrawOnTerminal(picture, step, options.background))) {
+    PictureAsRows rows(picture);
+    const std::unique_ptr<File> out = File::OpenStandardOutputText();
+    if (out == nullptr || !DrawOnTerminal(rows, step, options.background, *out)) {
       return Report({outputName, kStandardOutputFailed});
     }
     return 0;
