@@ -19,12 +19,19 @@ constexpr std::uint8_t kColorTypeRgb = 2;
 constexpr std::uint8_t kColorTypePalette = 3;
 constexpr std::uint8_t kColorTypeRgba = 6;
 constexpr std::uint8_t kFilterNone = 0;
-constexpr std::uint8_t kFilterUp = 2;
 // PNG's largest width or height.
 constexpr std::uint32_t kMaxSide = 0x7FFFFFFF;
-// zlib's level: on drawings of cells, level 4 compressed within a few per
-// cent of level 6 and in about half its time.
+// zlib's level 4 (lazy matching, short hash chains), but taking matches up
+// to the longest deflate allows: a cell's rows repeat in long runs, which
+// level 4's own limit of 16 bytes a match cut into pieces. Measured on a
+// 1280 x 1280 cell and a 40-cell doll: a third smaller than level 4 or 6 on
+// the cell (as small as level 9), on the doll between levels 5 and 6, at
+// about level 4's speed.
 constexpr int kCompressionLevel = 4;
+constexpr int kGoodLength = 4;
+constexpr int kMaxLazy = 8;
+constexpr int kNiceLength = 258;
+constexpr int kMaxChain = 32;
 // The most compressed bytes an IDAT chunk holds.
 constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
 
@@ -168,9 +175,10 @@ class ImageData {
 
   bool Start() {
     started_ = deflateInit(&stream_, kCompressionLevel) == Z_OK;
+    if (!started_ || deflateTune(&stream_, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) != Z_OK) return false;
     stream_.next_out = out_.data();
     stream_.avail_out = static_cast<uInt>(out_.size());
-    return started_;
+    return true;
   }
 
   // Compresses `size` bytes; false when compression or a write failed.
@@ -240,8 +248,8 @@ void WritePalette(ChunkWriter& writer, const ColorTable& table, std::size_t tran
   if (translucent > 0) writer.Chunk("tRNS", alphas.data(), translucent);
 }
 
-// The rows as palette indices, each after filter byte 0 (with few colours,
-// the indices compress best as they are).
+// The rows as palette indices, each after filter byte 0: on drawings the
+// indices compressed best as they are.
 bool WriteIndexRows(PictureRows& rows, std::vector<std::uint8_t>& rgba, ColorTable& table, ImageData& data) {
   const std::size_t width = rows.Width();
   std::vector<std::uint8_t> line(1 + width);
@@ -267,34 +275,22 @@ bool WriteIndexRows(PictureRows& rows, std::vector<std::uint8_t>& rgba, ColorTab
   return true;
 }
 
-// The rows as RGB or RGBA samples. Every row but the first is given
-// filter 2 (the difference from the row above): on drawings it compressed
-// better than no filter, at little cost, and choosing a filter for each row
-// by trying them all would cost several times the compression.
+// The rows as RGB or RGBA samples, each after filter byte 0 too: with
+// matches as long as deflate allows, drawings compressed better so than with
+// the difference from the row above (by a seventh on a doll of 258 colours,
+// by two fifths on an opaque cell), and faster. RGB, where every pixel is
+// opaque, compressed a tenth to a quarter smaller than RGBA, and faster.
 bool WriteSampleRows(PictureRows& rows, std::vector<std::uint8_t>& rgba, bool opaque, ImageData& data) {
   const std::size_t width = rows.Width();
   const std::size_t channels = opaque ? 3 : 4;
-  const std::size_t bytes = width * channels;
-  std::vector<std::uint8_t> above(bytes);
-  std::vector<std::uint8_t> line(1 + bytes);
+  std::vector<std::uint8_t> line(1 + width * channels);
+  line[0] = kFilterNone;
   for (std::uint32_t y = 0; y < rows.Height(); ++y) {
-    rows.Row(y, rgba.data());
-    std::uint8_t* samples = line.data() + 1;
     if (opaque) {
-      for (std::size_t x = 0; x < width; ++x) std::memcpy(samples + 3 * x, &rgba[4 * x], 3);
+      rows.Row(y, rgba.data());
+      for (std::size_t x = 0; x < width; ++x) std::memcpy(&line[1 + 3 * x], &rgba[4 * x], 3);
     } else {
-      std::memcpy(samples, rgba.data(), bytes);
-    }
-    if (y == 0) {
-      line[0] = kFilterNone;
-      std::memcpy(above.data(), samples, bytes);
-    } else {
-      line[0] = kFilterUp;
-      for (std::size_t i = 0; i < bytes; ++i) {
-        const std::uint8_t sample = samples[i];
-        samples[i] = static_cast<std::uint8_t>(sample - above[i]);
-        above[i] = sample;
-      }
+      rows.Row(y, line.data() + 1);
     }
     if (!data.Add(line.data(), line.size())) return false;
   }
