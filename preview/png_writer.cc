@@ -75,42 +75,33 @@ class ChunkWriter {
 
 // The distinct RGBA values of a picture up to 256 of them, each with its
 // palette index: an open-addressed table with room to spare, so that a
-// search ends at an empty slot after a few probes.
+// search ends at an empty slot after a probe or two. A slot holds the
+// colour in its upper half and the index + 1 in its lower, so that one load
+// tells a match, and 0 an empty slot.
 class ColorTable {
  public:
   static constexpr std::size_t kMaxColors = 256;
 
-  // The index of `rgba` (four bytes), added when it is new; -1 when it is
-  // new and the table already holds kMaxColors.
-  int IndexOf(const std::uint8_t* rgba) {
-    std::uint32_t key;
-    std::memcpy(&key, rgba, 4);
-    std::size_t slot = Hash(key);
-    while (used_[slot]) {
-      if (keys_[slot] == key) return indices_[slot];
-      slot = (slot + 1) & (kSlots - 1);
-    }
-    if (colors_.size() == kMaxColors) return -1;
-    used_[slot] = true;
-    keys_[slot] = key;
-    indices_[slot] = static_cast<std::uint8_t>(colors_.size());
-    colors_.push_back(key);
-    return indices_[slot];
+  // The index of `key` (four RGBA bytes as one word), added when it is new;
+  // -1 when it is new and the table already holds kMaxColors.
+  int IndexOf(std::uint32_t key) {
+    // Most colours are found in their first slot: that much is inlined.
+    const std::uint64_t entry = slots_[Hash(key)];
+    if (static_cast<std::uint32_t>(entry >> 32) == key && entry != 0) return static_cast<int>(entry & 0xFFFF) - 1;
+    return Search(key);
   }
 
   // Puts the colours that are not opaque first, so that the transparency
   // chunk can stop at the last of them, and returns how many there are.
   std::size_t TranslucentFirst() {
     std::stable_partition(colors_.begin(), colors_.end(), [](std::uint32_t key) { return Alpha(key) != 255; });
-    used_.fill(false);
+    slots_.fill(0);
     const std::vector<std::uint32_t> colors = std::move(colors_);
     colors_.clear();
     std::size_t translucent = 0;
     for (const std::uint32_t key : colors) {
-      std::uint8_t rgba[4];
-      std::memcpy(rgba, &key, 4);
-      IndexOf(rgba);
-      if (rgba[3] != 255) ++translucent;
+      IndexOf(key);
+      if (Alpha(key) != 255) ++translucent;
     }
     return translucent;
   }
@@ -121,6 +112,23 @@ class ColorTable {
 
  private:
   static constexpr std::size_t kSlots = 1024;
+
+  // Kept out of line, so that IndexOf stays small enough to be inlined.
+#if defined(__GNUC__)
+  [[gnu::noinline]]
+#endif
+  int Search(std::uint32_t key) {
+    std::size_t slot = Hash(key);
+    for (;; slot = (slot + 1) & (kSlots - 1)) {
+      const std::uint64_t entry = slots_[slot];
+      if (static_cast<std::uint32_t>(entry >> 32) == key && entry != 0) return static_cast<int>(entry & 0xFFFF) - 1;
+      if (entry == 0) break;
+    }
+    if (colors_.size() == kMaxColors) return -1;
+    slots_[slot] = std::uint64_t{key} << 32 | (colors_.size() + 1);
+    colors_.push_back(key);
+    return static_cast<int>(colors_.size()) - 1;
+  }
   static std::size_t Hash(std::uint32_t key) { return (key * 0x9E3779B1u) >> 22; }
   static std::uint8_t Alpha(std::uint32_t key) {
     std::uint8_t rgba[4];
@@ -128,11 +136,16 @@ class ColorTable {
     return rgba[3];
   }
 
-  std::array<bool, kSlots> used_{};
-  std::array<std::uint32_t, kSlots> keys_{};
-  std::array<std::uint8_t, kSlots> indices_{};
+  std::array<std::uint64_t, kSlots> slots_{};
   std::vector<std::uint32_t> colors_;
 };
+
+// The four bytes of an RGBA pixel as one word.
+std::uint32_t Key(const std::uint8_t* rgba) {
+  std::uint32_t key;
+  std::memcpy(&key, rgba, 4);
+  return key;
+}
 
 // What the first pass learns of the colours.
 struct Survey {
@@ -151,13 +164,12 @@ Survey SurveyColors(PictureRows& rows, std::vector<std::uint8_t>& rgba, ColorTab
     for (std::size_t x = 0; x < width; ++x, pixel += 4) {
       if (pixel[3] != 255) survey.opaque = false;
       if (!survey.fitsPalette) continue;
-      std::uint32_t key;
-      std::memcpy(&key, pixel, 4);
+      const std::uint32_t key = Key(pixel);
       // Runs of one colour are the rule in a drawing: look each run up once.
       if (haveLast && key == last) continue;
       last = key;
       haveLast = true;
-      if (table.IndexOf(pixel) < 0) survey.fitsPalette = false;
+      if (table.IndexOf(key) < 0) survey.fitsPalette = false;
     }
   }
   return survey;
@@ -261,11 +273,10 @@ bool WriteIndexRows(PictureRows& rows, std::vector<std::uint8_t>& rgba, ColorTab
     std::uint8_t lastIndex = 0;
     bool haveLast = false;
     for (std::size_t x = 0; x < width; ++x, pixel += 4) {
-      std::uint32_t key;
-      std::memcpy(&key, pixel, 4);
+      const std::uint32_t key = Key(pixel);
       if (!haveLast || key != last) {
         last = key;
-        lastIndex = static_cast<std::uint8_t>(table.IndexOf(pixel));
+        lastIndex = static_cast<std::uint8_t>(table.IndexOf(key));
         haveLast = true;
       }
       line[1 + x] = lastIndex;
