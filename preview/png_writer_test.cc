@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/celtopng/png_reader.h"
+#ifndef _WIN32
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
-#include "tests/celtopng/png_reader.h"
+#endif
 
 namespace kiss::preview {
 namespace {
