@@ -159,18 +159,22 @@ Survey SurveyColors(PictureRows& rows, std::vector<std::uint8_t>& rgba, ColorTab
   for (std::uint32_t y = 0; y < rows.Height(); ++y) {
     rows.Row(y, rgba.data());
     const std::uint8_t* pixel = rgba.data();
-    std::uint32_t last = 0;
-    bool haveLast = false;
-    for (std::size_t x = 0; x < width; ++x, pixel += 4) {
-      if (pixel[3] != 255) survey.opaque = false;
-      if (!survey.fitsPalette) continue;
+    const std::uint8_t* const end = pixel + 4 * width;
+    // Runs of one colour are the rule in a drawing: each run is looked up
+    // (and its alpha looked at) once.
+    std::uint32_t last = ~Key(pixel);
+    for (; pixel != end && survey.fitsPalette; pixel += 4) {
       const std::uint32_t key = Key(pixel);
-      // Runs of one colour are the rule in a drawing: look each run up once.
-      if (haveLast && key == last) continue;
+      if (key == last) continue;
       last = key;
-      haveLast = true;
+      if (pixel[3] != 255) survey.opaque = false;
       if (table.IndexOf(key) < 0) survey.fitsPalette = false;
     }
+    // Past 256 colours, only whether every pixel is opaque still counts.
+    for (; pixel != end && survey.opaque; pixel += 4) {
+      if (pixel[3] != 255) survey.opaque = false;
+    }
+    if (!survey.fitsPalette && !survey.opaque) break;
   }
   return survey;
 }
@@ -269,15 +273,13 @@ bool WriteIndexRows(PictureRows& rows, std::vector<std::uint8_t>& rgba, ColorTab
   for (std::uint32_t y = 0; y < rows.Height(); ++y) {
     rows.Row(y, rgba.data());
     const std::uint8_t* pixel = rgba.data();
-    std::uint32_t last = 0;
+    std::uint32_t last = ~Key(pixel);
     std::uint8_t lastIndex = 0;
-    bool haveLast = false;
     for (std::size_t x = 0; x < width; ++x, pixel += 4) {
       const std::uint32_t key = Key(pixel);
-      if (!haveLast || key != last) {
+      if (key != last) {
         last = key;
         lastIndex = static_cast<std::uint8_t>(table.IndexOf(key));
-        haveLast = true;
       }
       line[1 + x] = lastIndex;
     }

@@ -13,8 +13,9 @@ namespace kiss::preview {
 // the file. A picture of at most 256 distinct RGBA values is written with a
 // palette (and a transparency chunk when any of them is not opaque), any
 // other as RGB when every pixel is opaque, else as RGBA. The rows are read
-// twice, top first each time: once to count the colours, once to write
-// them; only a few rows are held at a time. Returns false for a picture of
+// twice, from row 0 down each time: once to count the colours (stopping
+// where the answer is known: past 256 colours and a transparent pixel),
+// once to write them; only a few rows are held at a time. Returns false for a picture of
 // no pixels or one too big for PNG, when compression failed, or when any
 // write or the close failed (a kReplace file is then abandoned, leaving the
 // old one).

@@ -23,8 +23,8 @@ using celtopng_test::DecodePng;
 using Pixels = std::vector<std::uint8_t>;
 
 // A picture of RGBA pixels in memory, handed out row by row; it fails the
-// test when rows are asked for out of order (each pass top first) or more
-// than twice.
+// test when rows are asked for out of order (each pass from row 0 down,
+// the first perhaps not to the end) or more than twice.
 class TestRows : public PictureRows {
  public:
   TestRows(std::uint32_t width, std::uint32_t height, Pixels rgba)
@@ -33,10 +33,13 @@ class TestRows : public PictureRows {
   std::uint32_t Width() const override { return width_; }
   std::uint32_t Height() const override { return height_; }
   void Row(std::uint32_t y, std::uint8_t* rgba) override {
-    if (y == 0) ++passes_;
-    EXPECT_EQ(next_, y) << "rows asked for out of order";
+    if (y == 0) {
+      ++passes_;
+    } else {
+      EXPECT_EQ(next_, y) << "rows asked for out of order";
+    }
     EXPECT_LE(passes_, 2) << "rows asked for more than twice";
-    next_ = y + 1 == height_ ? 0 : y + 1;
+    next_ = y + 1;
     std::copy_n(&rgba_[std::size_t{y} * width_ * 4], std::size_t{width_} * 4, rgba);
   }
   const Pixels& rgba() const { return rgba_; }
