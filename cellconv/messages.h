@@ -42,6 +42,8 @@ inline constexpr char kNoPixelDiffers[] = " No pixel differs from the background
 inline constexpr char kCellSizeOver[] = "CEL SIZE OVER error\n";
 inline constexpr char kV224SizeOver[] = "KiSS v2.24 format does not suport over 640*400 size cell.\n";
 inline constexpr char kConvertError[] = " File convert error\n";
+// The file ends before the picture's pixel rows do, or a read of them fails.
+inline constexpr char kPixelReadError[] = " File read error\n";
 
 // Labels of the output modes for the destination line.
 inline constexpr char kLabelV224[] = " v2.24 compatible 16";

@@ -104,7 +104,7 @@ bool File::EnsureBlock() {
 }
 
 bool File::FillBlock(std::size_t wanted) {
-  // Read backwards (as the cell's rows are taken from the row store), the
+  // Read backwards (as the cell writer takes the box's rows), the
   // block ends at or after the wanted bytes' end, so the rows before them
   // come from it too. Read on from the block's end, it starts there: on a
   // page after a whole block, and at the end of the file after a short one,

@@ -20,7 +20,7 @@ using kiss::testing::ScopedTempDir;
 // Applies the same reads, writes and seeks to `file` and to a plain model
 // of its bytes, and checks that every read gives what the model holds. The
 // operations cross the block boundaries in every direction: rows read
-// backwards (as the cell writer reads the row store), single bytes, requests
+// backwards (as the cell writer reads the box's rows), single bytes, requests
 // larger than a block, writes that fill a gap past the end, and reads right
 // after writes.
 void CheckAgainstModel(File& file, bool startsWithModel, std::vector<std::uint8_t> model) {

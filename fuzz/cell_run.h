@@ -286,8 +286,11 @@ inline std::optional<std::vector<std::uint8_t>> ExpectedCell(std::span<const std
   const cellconv::OffsetRule rule{settings.fixCorner, mode};
   const std::int16_t background = settings.backgroundIndex;
   KISS_FUZZ_CHECK(source->Seek(info.pixelOffset), "seek to the pixels");
-  const cellconv::CropBox box = fourBit ? cellconv::ScanCropBox4(*source, info, background, rule)
-                                        : cellconv::ScanCropBox8(*source, info, background, rule);
+  const std::optional<cellconv::CropBox> scanned = fourBit ? cellconv::ScanCropBox4(*source, info, background, rule)
+                                                           : cellconv::ScanCropBox8(*source, info, background, rule);
+  // A picture whose file ends inside its pixel rows is refused.
+  if (!scanned) return std::nullopt;
+  const cellconv::CropBox box = *scanned;
   KISS_FUZZ_CHECK(pixelChecks == PixelChecks::kSkip || SameBox(box, ExpectedBox(picture, info, background, rule)),
                   "the scan's box differs from the picture's");
 
@@ -298,15 +301,8 @@ inline std::optional<std::vector<std::uint8_t>> ExpectedCell(std::span<const std
   if (box.width > 1280 || box.height > 1280) return std::nullopt;
   if (mode == 2 && (box.width > 640 || box.height > 400)) return std::nullopt;
 
-  auto rowStore = File::InMemory();
   auto cell = File::InMemory();
-  KISS_FUZZ_CHECK(source->Seek(info.pixelOffset), "seek to the pixels");
-  if (fourBit) {
-    cellconv::ExtractRows4(*source, *rowStore, info, background, box);
-  } else {
-    cellconv::ExtractRows8(*source, *rowStore, info, background, box);
-  }
-  KISS_FUZZ_CHECK(cellconv::WriteCell(*rowStore, *cell, box, mode) == 0, "an in-memory cell failed");
+  KISS_FUZZ_CHECK(cellconv::WriteCell(*source, info, background, box, mode, *cell) == 0, "an in-memory cell failed");
   const std::span<const std::uint8_t> written = cell->MemoryBytes();
   std::vector<std::uint8_t> bytes(written.begin(), written.end());
   CheckCell(bytes, mode == 2);

@@ -4,9 +4,9 @@
 // The picture is written into the scratch directory and converted by zarn's
 // entry, the host layer's files and lookups and all, with the disk set up
 // from the input's byte 8 (below). The run ends with status 0 and
-// "\n[ COMPLETE ]\n", no row store, and exactly the cell that zarn's pieces
+// "\n[ COMPLETE ]\n", no other file, and exactly the cell that zarn's pieces
 // make of the picture in memory; or with status 255 and "\n[ ABORT ]\n" for
-// a picture they refuse, an empty row store, and the cell path as it was.
+// a picture they refuse, no other file, and the cell path as it was.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +35,7 @@ enum class Setup {
   kNoFile = 1,        // no file argument: the usage text
   kMissing = 2,       // the program is given a name with no picture
   kOtherCase = 3,     // the picture is f.bmp, found by the name F
-  kRowStoreDir = 4,   // a directory stands where the row store goes
+  kUserTmp = 4,       // a file of the user's, F.TMP, stands beside the picture
   kCellDir = 5,       // a directory stands where the cell goes
   kShiftJisName = 6,  // a base name of one Shift-JIS character whose second byte is '\'
 };
@@ -69,7 +69,10 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
                                std::span(reinterpret_cast<const std::uint8_t*>(kOldCell.data()), kOldCell.size()));
   }
   if (linked) kiss::fuzz::MakeHardLink(base + ".CEL", base + ".LNK");
-  if (setup == Setup::kRowStoreDir) kiss::fuzz::MakeDirectory(base + ".TMP");
+  if (setup == Setup::kUserTmp) {
+    kiss::fuzz::WriteWholeFile(base + ".TMP",
+                               std::span(reinterpret_cast<const std::uint8_t*>(kOldCell.data()), kOldCell.size()));
+  }
   if (setup == Setup::kCellDir) kiss::fuzz::MakeDirectory(base + ".CEL");
 
   // The cell zarn's pieces make in memory, or nothing for a refused picture.
@@ -88,8 +91,8 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
   // The output goes to standard error, so that a finding explains itself.
   if (std::getenv("KISS_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "%s\n", out.c_str());
   const auto cell = kiss::fuzz::ReadWholeFile(base + ".CEL");
-  const auto rowStore = kiss::fuzz::ReadWholeFile(base + ".TMP");
-  const bool rowStoreThere = kiss::fuzz::EntryExists(base + ".TMP");
+  const auto userTmp = kiss::fuzz::ReadWholeFile(base + ".TMP");
+  const bool tmpThere = kiss::fuzz::EntryExists(base + ".TMP");
   if (linked) {
     KISS_FUZZ_CHECK(kiss::fuzz::ReadWholeFile(base + ".LNK") == cell, "the cell's second name shows another file");
     kiss::fuzz::RemoveEntry(base + ".LNK");
@@ -99,18 +102,20 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
   kiss::fuzz::RemoveEntry(base + ".TMP");
 
   KISS_FUZZ_CHECK(status == 0 || status == 255, "exit status");
+  if (setup == Setup::kUserTmp) {
+    KISS_FUZZ_CHECK(userTmp.has_value() &&
+                        std::string_view(reinterpret_cast<const char*>(userTmp->data()), userTmp->size()) == kOldCell,
+                    "the user's F.TMP changed");
+  } else {
+    KISS_FUZZ_CHECK(!tmpThere, "the run left an F.TMP");
+  }
   KISS_FUZZ_CHECK(out.find(" File convert error\n") == std::string::npos, "convert error without a disk fault");
   if (setup == Setup::kNoFile || setup == Setup::kMissing) {
     const std::string text = setup == Setup::kNoFile
                                  ? std::string(kiss::cellconv::kUsageText)
                                  : kiss::Format(kiss::cellconv::kNotFoundFormat, (typed + ".BMP").c_str());
     KISS_FUZZ_CHECK(status == 255 && out == text, "usage or not-found text");
-    KISS_FUZZ_CHECK(!rowStoreThere, "a row store without a picture");
     return;
-  }
-  if (setup == Setup::kRowStoreDir) {
-    const std::string refused = kiss::Format(kiss::cellconv::kOpenErrorFormat, (typed + ".TMP").c_str());
-    KISS_FUZZ_CHECK(status == 255 && out.find(refused) != std::string::npos, "a row store where a directory stands");
   }
   if (setup == Setup::kCellDir) {
     KISS_FUZZ_CHECK(status == 255, "a cell where a directory stands");
@@ -118,11 +123,9 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
   if (status == 0) {
     KISS_FUZZ_CHECK(EndsWith(out, kiss::cellconv::kComplete), "status 0 without COMPLETE");
     KISS_FUZZ_CHECK(cell.has_value(), "COMPLETE without a cell");
-    KISS_FUZZ_CHECK(!rowStoreThere, "row store left after COMPLETE");
     KISS_FUZZ_CHECK(expected.has_value() && *cell == *expected, "the cell differs from the one zarn's pieces make");
   } else {
-    KISS_FUZZ_CHECK(!expected.has_value() || setup == Setup::kCellDir || setup == Setup::kRowStoreDir,
-                    "a picture refused that zarn's pieces convert");
+    KISS_FUZZ_CHECK(!expected.has_value() || setup == Setup::kCellDir, "a picture refused that zarn's pieces convert");
     KISS_FUZZ_CHECK(EndsWith(out, kiss::cellconv::kAbort), "status 255 without ABORT");
     KISS_FUZZ_CHECK(out.find("[ COMPLETE ]") == std::string::npos, "COMPLETE and ABORT");
     if (oldCell) {
@@ -131,9 +134,6 @@ void Convert(std::span<const std::uint8_t> input, std::span<const std::uint8_t> 
           "a refused picture changed the earlier cell");
     } else {
       KISS_FUZZ_CHECK(!cell.has_value(), "a cell after a refused picture");
-    }
-    if (setup != Setup::kRowStoreDir) {
-      KISS_FUZZ_CHECK(rowStore.has_value() && rowStore->empty(), "no empty row store after ABORT");
     }
   }
 }

@@ -188,17 +188,16 @@ TEST(SourceSwapTest, ZarnPictureChangedBetweenTheTestAndTheOpen) {
     } else {
       EXPECT_EQ(out, "File '" + DosName(dir, "pic.BMP") + "' open error\n" + zarn::kAbort);
       EXPECT_EQ(status, 255);
-      // The row store comes after the source: nothing was created.
-      EXPECT_FALSE(::kiss::testing::Exists(dir / "pic.TMP"));
+      // Nothing was created.
       EXPECT_FALSE(::kiss::testing::Exists(dir / "pic.CEL"));
     }
   }
 }
 
 TEST(SourceSwapTest, ZarnPictureChangedAfterTheOpenIsReadAsOpened) {
-  // The row store is opened right after the source: a change made then
-  // falls on a picture that is already open, which is read through to the
-  // end whatever its name holds meanwhile.
+  // The cell is opened after the source has been scanned: a change made
+  // then falls on a picture that is already open, which is read through to
+  // the end whatever its name holds meanwhile.
   const Bytes cell = ReferenceCell(kPicture);
   const std::pair<const char*, std::function<void(const ScopedTempDir&)>> cases[] = {
       {"removed", [](const ScopedTempDir& d) { ASSERT_EQ(::unlink((d / "pic.bmp").c_str()), 0); }},
@@ -214,7 +213,7 @@ TEST(SourceSwapTest, ZarnPictureChangedAfterTheOpenIsReadAsOpened) {
     WriteFile(dir / "pic.bmp", kPicture);
     int status = 0;
     const std::string out = RunZarnWithChange(
-        dir, "pic.TMP", [&] { change(dir); }, status);
+        dir, "pic.CEL", [&] { change(dir); }, status);
     EXPECT_EQ(out, Heading(kGs4) + kComplete);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(dir / "pic.CEL"), cell);

@@ -26,16 +26,19 @@ void Take(const std::string& path, Kind kind) {
   }
 }
 
-TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifo) {
+// A FIFO named like the cell cannot be opened; one named like a work file
+// is no concern of the run's, which opens nothing but the picture and the cell.
+TEST(TakenNamesTest, ZarnCellOrWorkFileNameTakenByAFifo) {
   KISS_SKIP_UNDER_WINE("FIFOs have no Windows counterpart that wine shows");
   struct Case {
     const char* taken;
     std::string out;
+    int status;
     Names left;
   };
   const Case cases[] = {
-      {"pic.CEL", Heading(kGs4) + "File 'pic.CEL' open error\n" + zarn::kAbort, {"pic.CEL", "pic.TMP", "pic.bmp"}},
-      {"pic.TMP", std::string("File 'pic.TMP' open error\n") + zarn::kAbort, {"pic.TMP", "pic.bmp"}},
+      {"pic.CEL", Heading(kGs4) + "File 'pic.CEL' open error\n" + zarn::kAbort, 255, {"pic.CEL", "pic.bmp"}},
+      {"pic.TMP", Heading(kGs4) + zarn::kComplete, 0, {"pic.CEL", "pic.TMP", "pic.bmp"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.taken);
@@ -44,7 +47,7 @@ TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifo) {
     Take(dir / c.taken, Kind::kFifo);
     const RunResult r = RunZarn(dir, {"pic"});
     EXPECT_EQ(r.out, c.out) << r;
-    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_EQ(r.exitStatus, c.status);
     EXPECT_EQ(ListDir(dir.path()), c.left);
     struct stat info;
     ASSERT_EQ(::lstat((dir / c.taken).c_str(), &info), 0);
