@@ -86,6 +86,27 @@ TEST_F(QuimTest, FullDialogueWritesBothSetsWithTheBackgroundExchanged) {
   EXPECT_EQ(ReadFile(dir_ / "DOLL.KCF"), GsPalette12(sets));
 }
 
+// quim reads a picture's colour table and its corner pixel, nothing more: a
+// picture cut right after that pixel (which zarn refuses) gives the same
+// run and palette as the whole one.
+TEST_F(QuimTest, PictureCutAfterItsCornerPixelIsStillAccepted) {
+  const BmpPicture whole = MakeBmp8(4, 4, std::vector<std::uint8_t>(16, 2));
+  const std::size_t pixelOffset = kiss::testing::BuildBmp(whole).size() - 16;
+  BmpPicture cut = whole;
+  cut.truncateTo = pixelOffset + 1;
+  Picture("whole.bmp", whole);
+  Picture("cut.bmp", cut);
+  const RunResult fromWhole = Run({}, "a\nwhole\n\n");
+  const RunResult fromCut = Run({}, "b\ncut\n\n");
+  EXPECT_EQ(fromCut.exitStatus, 0) << fromCut;
+  EXPECT_EQ(fromWhole.exitStatus, 0) << fromWhole;
+  std::string expected = fromWhole.out;
+  expected.replace(expected.find("WHOLE.BMP"), 9, "CUT.BMP");
+  expected.replace(expected.find("A.KCF"), 5, "B.KCF");
+  EXPECT_EQ(fromCut.out, expected);
+  EXPECT_EQ(ReadFile(dir_ / "B.KCF"), ReadFile(dir_ / "A.KCF"));
+}
+
 // The colour table of a picture with a longer Windows header, as today's
 // editors write, starts right after that header.
 TEST_F(QuimTest, PicturesWithTheLongerWindowsHeaders) {
