@@ -167,6 +167,22 @@ TEST_F(QuimTest, ModesFollowOptionsAndTheFirstPicture) {
   }
 }
 
+// Typed names are capitalised a single-byte letter at a time: the second
+// byte of a Shift-JIS pair (83 61 is not 83 41) is never folded, so it
+// neither finds the other character's picture nor renames the palette.
+TEST_F(QuimTest, ShiftJisSecondBytesAreNeverFoldedAsLetters) {
+  KISS_SKIP_UNDER_WINE("wine shows host names through UTF-8, in which a Shift-JIS pair is no character");
+  Picture("\x83\x41.BMP", MakeBmp4(1, 1, {0}));
+  Picture("\x83\x61.bmp", MakeBmp4(1, 1, {0}));
+  const RunResult r = Run({}, "\x83\x61pal\n\x83\x61\n\n");
+  EXPECT_EQ(r.exitStatus, 0) << r;
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("\x83\x61.BMP") + ModeLine(16, kMode12) +
+                       SourcePrompt(1) + Summary("\x83\x61PAL.KCF", 1));
+  EXPECT_EQ(ListDir(dir_.path()), (Names{"\x83\x41.BMP", "\x83\x61.bmp", "\x83\x61PAL.KCF"}));
+  const RunResult missing = Run({"/t"}, "\x83\x62\n");
+  EXPECT_EQ(missing.out.find(NotFound("\x83\x62.BMP")), kBanner.size() + SourcePrompt(0).size()) << missing;
+}
+
 TEST_F(QuimTest, TestOnlyReportsTheCornerAndWritesNothing) {
   Picture("pic.bmp", MakeBmp4(2, 1, {7, 1}));
   const RunResult r = Run({"/C99", "/t"}, "nothere\npic\n");

@@ -93,6 +93,22 @@ TEST(ZarnCliTest, TypedExtensionIsReplacedAndCaseIgnored) {
   EXPECT_EQ(ReadFile(dir / "doll.CEL"), kSmallDollCell);
 }
 
+// The second byte of a Shift-JIS pair is no letter: 83 61 does not find the
+// picture of 83 41, and the cell keeps the typed character.
+TEST(ZarnCliTest, ShiftJisSecondBytesAreNeverFoldedAsLetters) {
+  KISS_SKIP_UNDER_WINE("wine shows host names through UTF-8, in which a Shift-JIS pair is no character");
+  ScopedTempDir dir;
+  WriteFile(dir / "\x83\x41.bmp", BuildBmp(SmallDoll()));
+  auto r = RunZarn(dir, {"\x83\x61"});
+  EXPECT_EQ(r.out, "File '\x83\x61.BMP' not found.\n") << r;
+  EXPECT_EQ(r.exitStatus, 255);
+  WriteFile(dir / "\x83\x61.BMP", BuildBmp(SmallDoll()));
+  r = RunZarn(dir, {"/I", "\x83\x61"});
+  EXPECT_EQ(r.exitStatus, 0) << r;
+  EXPECT_NE(r.out.find(" filename = \x83\x61.BMP\n"), std::string::npos) << r;
+  EXPECT_EQ(ListDir(dir.path()), (Names{"\x83\x41.bmp", "\x83\x61.BMP", "\x83\x61.CEL"}));
+}
+
 TEST(ZarnCliTest, CellGoesBesideTheSourceInItsDirectory) {
   struct Case {
     const char* arg;
