@@ -215,8 +215,10 @@ TEST_F(QuimTest, OverwriteQuestion) {
       {"doll\ny\ngirl\n\n", true},
       {"doll\nYES\ngirl\n\n", true},
       {"doll\nn\ngirl\n\n", false},
-      {"doll\nxq\n\n7 Y and more\ngirl\n\n", true},  // other bytes skipped
-      {"doll\n", false},                             // end of input counts as no
+      {"doll\n \ty\r\ngirl\n\n", true},  // the answer is the line's first non-blank byte
+      {"doll\ngirl\ny\n\n", false},      // a name holding no y is no answer, nor its pictures
+      {"doll\nbody\ngirl\n\n", false},   // nor is the y inside a name
+      {"doll\n", false},                 // end of input counts as no
       {"doll\nabc\n", false},
   };
   for (const Case& c : cases) {
