@@ -26,7 +26,7 @@ const char* OutputModeLabel(std::int16_t outputMode) {
 }
 
 void PrintBitmapReport(const std::string& sourcePath, const BitmapInfo& bitmap) {
-  PrintF(kBitmapReportName, ToUpperAscii(sourcePath).c_str());
+  PrintF(kBitmapReportName, ShownName(ToUpperAscii(sourcePath)).c_str());
   PrintF(kBitmapReportSize, static_cast<std::int16_t>(bitmap.bitmapWidth), bitmap.bitmapHeight, bitmap.bitCount,
          bitmap.colorLabel);
   PrintF(kBitmapReportKind, HeaderKindLabel(bitmap.kind));
@@ -55,7 +55,7 @@ int Fail(const char* message) {
 }
 
 int OpenError(const std::string& path) {
-  PrintF(kOpenErrorFormat, path.c_str());
+  PrintF(kOpenErrorFormat, ShownName(path).c_str());
   return 1;
 }
 
@@ -169,7 +169,7 @@ int Main(std::span<const std::string_view> args) {
   run.cellPath = JoinName(line.drive, line.directory, line.baseName, ".CEL");
 
   if (!OrdinaryFileExists(run.sourcePath)) {
-    PrintF(kNotFoundFormat, run.sourcePath.c_str());
+    PrintF(kNotFoundFormat, ShownName(run.sourcePath).c_str());
     return kExitFailure;
   }
   const int result = RunConversion(run);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -35,8 +36,14 @@ struct ChildFailure {
   int stage;  // Index into kStageNames.
   int error;  // errno at that point.
 };
-constexpr const char* kStageNames[] = {
-    "dup2", "setrlimit", "chdir", "execv", "setuid", "open standard output", "open standard input"};
+constexpr const char* kStageNames[] = {"dup2",
+                                       "setrlimit",
+                                       "chdir",
+                                       "execv",
+                                       "setuid",
+                                       "open standard output",
+                                       "open standard input",
+                                       "open standard error"};
 
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
@@ -92,6 +99,11 @@ namespace {
   if (!options.stdoutPath.empty()) {
     const int fd = open(options.stdoutPath.c_str(), O_WRONLY);
     if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) ChildFail(report_fd, 5);
+    close(fd);
+  }
+  if (!options.stderrPath.empty()) {
+    const int fd = open(options.stderrPath.c_str(), O_WRONLY);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) ChildFail(report_fd, 7);
     close(fd);
   }
   // The parent blocks SIGPIPE while it feeds standard input, and the mask
@@ -454,6 +466,43 @@ std::ostream& operator<<(std::ostream& os, const RunResult& result) {
   if (result.termSignal != 0) os << ", killed by signal " << result.termSignal;
   if (result.timedOut) os << ", timed out";
   return os << "\n  stdout: " << ShowBytes(result.out) << "\n  stderr: " << ShowBytes(result.err);
+}
+
+RunResult RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& args, int stream,
+                               RunOptions options) {
+  const int controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const char* name =
+      controller >= 0 && grantpt(controller) == 0 && unlockpt(controller) == 0 ? ptsname(controller) : nullptr;
+  // The terminal side stays open here too, so that its settings and what
+  // the program wrote outlive the program.
+  const int terminal = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  termios raw{};
+  if (terminal < 0 || tcgetattr(terminal, &raw) != 0) {
+    ADD_FAILURE() << "cannot make a pseudo-terminal: " << std::strerror(errno);
+    if (controller >= 0) close(controller);
+    return {};
+  }
+  cfmakeraw(&raw);
+  tcsetattr(terminal, TCSANOW, &raw);
+  (stream == 2 ? options.stderrPath : options.stdoutPath) = name;
+  RunResult result = RunProgram(program, args, options);
+  SetNonBlocking(controller);
+  std::string shown;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(controller, buffer, sizeof buffer);
+    if (got > 0) {
+      shown.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EAGAIN: all that was written has been read
+    }
+  }
+  close(terminal);
+  close(controller);
+  (stream == 2 ? result.err : result.out) = shown;
+  return result;
 }
 
 bool UserForPermissions(std::optional<RunOptions::User>& user) {

@@ -39,6 +39,8 @@ struct RunOptions {
   // When not empty, the child's standard output is this existing file (such
   // as /dev/full), opened for writing, instead of the captured pipe.
   std::string stdoutPath;
+  // The same for standard error.
+  std::string stderrPath;
   // When not empty, the child's standard input is this existing file (such
   // as a pseudo-terminal), opened for reading and writing, instead of
   // stdinData or /dev/null.
@@ -85,6 +87,14 @@ std::string FromTextMode(std::string_view out);
 // and standard error come back through FromTextMode (standard output not
 // when options.binaryStdout is set).
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Runs `program` as RunProgram does, with its standard output (`stream` 1)
+// or standard error (`stream` 2) on a pseudo-terminal in raw mode, so that
+// the bytes arrive as written; what reached the terminal comes back in
+// `out` or `err`. For short outputs (a few KiB): the terminal is read once
+// the program has ended. Not under wine.
+RunResult RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& args, int stream,
+                               RunOptions options = {});
 
 // Sets `user` to the user a test runs programs as for file permissions to
 // take effect: none (the test's own) when the test does not run as root,
