@@ -31,6 +31,8 @@ struct RunOptions {
   std::optional<long long> addressSpaceLimit;
   // When set, the child drops to this user and group (and no supplementary
   // groups) before it starts the program; the test must be root for that.
+  // The program then run is a copy of it that the user can reach (see
+  // ProgramReachableBy), wherever the checkout lies.
   struct User {
     uid_t uid;
     gid_t gid;
@@ -101,6 +103,22 @@ RunResult RunProgramOnTerminal(const std::string& program, const std::vector<std
 // else nobody, since root may read and write everything. Returns false when
 // the test runs as root and there is no user nobody; skip the test then.
 bool UserForPermissions(std::optional<RunOptions::User>& user);
+
+// Where `program` runs from for `user`: the program itself when no user is
+// set, else a copy of it in a directory of the system's temporary folder
+// that every user may enter, made once per test process. Returns false,
+// with the reason in `reason`, when no such copy can be made or the user
+// could still not reach it; skip the test then.
+bool ProgramReachableBy(const std::optional<RunOptions::User>& user, const std::string& program, std::string& path,
+                        std::string& reason);
+
+// True when a run ended by a fault of wine's own, not of the program: wine's
+// loader asserting as the process starts or ends ("Inconsistency detected by
+// ld.so: ..."), the wine client or server failing, or a start that ended
+// with status 1 before the program could say anything. RunProgram starts
+// such a run once more, and says so on standard error; a failure of the
+// program itself is never run again.
+bool IsWineOwnFailure(const RunResult& result);
 
 // Gives `path` to `user`, when set, and sets its permissions to `mode`.
 // Fails the current test when either cannot be done.
