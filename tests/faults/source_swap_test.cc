@@ -221,5 +221,23 @@ TEST(SourceSwapTest, ZarnPictureChangedAfterTheOpenIsReadAsOpened) {
   }
 }
 
+// A picture cut short by another process once it has been scanned, when
+// the cell is created: the rows the writing then reads again are missing,
+// which is a read error, not a cell of 255s.
+TEST(SourceSwapTest, ZarnPictureCutDuringTheRunIsARefusal) {
+  // 600 rows of 1024 bytes: far more than the stream keeps from the scan.
+  std::vector<std::uint8_t> pixels(1024 * 600, 1);
+  pixels[599 * 1024] = 0;  // a background bottom-left corner
+  const Bytes picture = BuildBmp(MakeBmp8(1024, 600, pixels));
+  ScopedTempDir dir;
+  WriteFile(dir / "pic.bmp", picture);
+  int status = 0;
+  const std::string out = RunZarnWithChange(
+      dir, "pic.CEL", [&] { ASSERT_EQ(::truncate((dir / "pic.bmp").c_str(), 100'000), 0); }, status);
+  EXPECT_EQ(out, Heading(kGs8) + " File read error\n" + zarn::kAbort);
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(ListDir(dir.path()), (Names{"pic.bmp"}));
+}
+
 }  // namespace
 }  // namespace kiss::faults
