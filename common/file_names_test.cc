@@ -112,6 +112,8 @@ TEST(ExtensionTest, TellsCellsPalettesAndConfigurationsInAnyCase) {
     EXPECT_EQ(c.palette, IsPaletteExtension(c.extension));
     EXPECT_EQ(c.configuration, IsConfigurationExtension(c.extension));
   }
+}
+
 // Pairs are found from the left, as the separator rule finds them; the
 // second byte of a pair stays as it is and must match exactly.
 TEST(UpperCaseTest, SecondBytesOfShiftJisPairsAreNeverLetters) {
