@@ -86,21 +86,6 @@ void Extract(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_
   }
 }
 
-// Packs `count` pairs of pixels into bytes, the left one high.
-void PackPairs(const std::uint8_t* pixels, std::size_t count, std::uint8_t* out) {
-  std::size_t i = 0;
-  for (; i + kRun <= count; i += kRun) {
-    std::array<std::uint8_t, 2 * kRun> in;
-    std::array<std::uint8_t, kRun> run;
-    std::memcpy(in.data(), pixels + 2 * i, in.size());
-    for (std::size_t k = 0; k < kRun; ++k) {
-      run[k] = static_cast<std::uint8_t>(((in[2 * k] & 0x0F) << 4) | (in[2 * k + 1] & 0x0F));
-    }
-    std::memcpy(out + i, run.data(), run.size());
-  }
-  for (; i < count; ++i) out[i] = static_cast<std::uint8_t>(((pixels[2 * i] & 0x0F) << 4) | (pixels[2 * i + 1] & 0x0F));
-}
-
 int ConvertError() {
   Print(kConvertError);
   return 1;
@@ -161,7 +146,7 @@ int WriteCell(File& rowStore, File& cell, const CropBox& box, std::int16_t outpu
       // Two pixels a byte, the left one high. A pair whose right pixel could
       // not be read is never written; an odd width ends in a low nibble of 0.
       std::size_t bytes = got / 2;
-      PackPairs(row, bytes, packed.data());
+      PackCellRow4(row, 2 * bytes, packed.data());
       if (complete && (width & 1) != 0) packed[bytes++] = static_cast<std::uint8_t>((row[width - 1] & 0x0F) << 4);
       if (bytes > 0 && !cell.Write(packed.data(), bytes)) return ConvertError();
     }
