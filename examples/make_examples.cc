@@ -21,13 +21,22 @@
 //
 // All shapes are drawn here in code; the files are written with the BMP
 // builder (kiss_bmp_builder), the one BMP writer of the project.
+//
+// The doll is also written as an artist's drawing layers for mkdoll:
+// layers/body.png, shirt.png, skirt.png and hat.png, RGBA pictures of the
+// same canvas whose background is transparent, with a faint halo (alpha
+// 90, below one half) around each shape that no cell keeps.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/host_file.h"
+#include "preview/png_writer.h"
 #include "support/bmp_builder.h"
 
 namespace {
@@ -289,6 +298,50 @@ BmpPicture DollPicture(const Canvas& canvas) {
   return bmp;
 }
 
+// The doll's picture `canvas` as a drawing layer: the background
+// transparent, a halo of alpha 90 on the background next to the shape.
+bool WriteLayer(const std::string& directory, const std::string& name, const Canvas& canvas) {
+  kiss::preview::Picture picture;
+  picture.width = kDollWidth;
+  picture.height = kDollHeight;
+  picture.channels = 4;
+  const std::vector<std::uint8_t>& pixels = canvas.pixels();
+  const auto shape = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < kDollWidth && y < kDollHeight &&
+           pixels[static_cast<std::size_t>(y) * kDollWidth + x] != kDollBackground;
+  };
+  for (int y = 0; y < kDollHeight; ++y) {
+    for (int x = 0; x < kDollWidth; ++x) {
+      const std::uint8_t index = pixels[static_cast<std::size_t>(y) * kDollWidth + x];
+      const Rgb& rgb = kDollPalette[index];
+      std::uint8_t alpha = 255;
+      if (index == kDollBackground) {
+        alpha = shape(x - 1, y) || shape(x + 1, y) || shape(x, y - 1) || shape(x, y + 1) ? 90 : 0;
+      }
+      picture.pixels.insert(picture.pixels.end(), {rgb[0], rgb[1], rgb[2], alpha});
+    }
+  }
+  const std::string path = directory + "/" + name;
+  const std::unique_ptr<kiss::File> file = kiss::File::OpenHostPath(path, kiss::File::Mode::kCreate);
+  if (file == nullptr || !kiss::preview::WritePng(picture, *file)) {
+    std::fprintf(stderr, "make_examples: cannot write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("%s\n", path.c_str());
+  return true;
+}
+
+// The four doll pictures as drawing layers in `directory`/layers.
+bool WriteLayers(const std::string& directory) {
+  const std::string layers = directory + "/layers";
+  std::error_code error;
+  std::filesystem::create_directories(layers, error);
+  bool ok = WriteLayer(layers, "body.png", DrawBody());
+  ok = WriteLayer(layers, "shirt.png", DrawShirt()) && ok;
+  ok = WriteLayer(layers, "skirt.png", DrawSkirt()) && ok;
+  return WriteLayer(layers, "hat.png", DrawHat()) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,5 +362,6 @@ int main(int argc, char** argv) {
   ok = WritePicture(dir, "skirt.bmp", DollPicture(DrawSkirt())) && ok;
   ok = WritePicture(dir, "hat.bmp", hat) && ok;
   ok = WritePicture(dir, "ribbon.bmp", ribbon) && ok;
+  ok = WriteLayers(dir) && ok;
   return ok ? 0 : 1;
 }
