@@ -3,6 +3,8 @@
 # Debian packages only; run as root (or with sudo available).
 #   scripts/setup.sh --bench   also the other programs that bench/run.sh times
 #                              beside zarn (Pillow with numpy, and ImageMagick)
+#                              and mkdoll (pngquant, and the GNOME backgrounds
+#                              its layers are cut from)
 set -euo pipefail
 
 bench=0
@@ -33,6 +35,9 @@ if [ "$bench" = 1 ]; then
   /usr/bin/python3 -c 'import PIL' >/dev/null 2>&1 || need+=(python3-pil)
   /usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
   [ -x /usr/bin/convert ] || need+=(imagemagick)
+  # mkdoll's benchmark: pngquant as a peer, and pictures nobody here made.
+  command -v pngquant >/dev/null 2>&1 || need+=(pngquant)
+  [ -d /usr/share/backgrounds/gnome ] || need+=(gnome-backgrounds)
 fi
 
 if [ "${KISS_NEED_WINDOWS:-0}" = 1 ]; then
