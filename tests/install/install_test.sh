@@ -77,11 +77,11 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1
   exit 1
 fi
 
-for program in zarn quim tesh celtopng; do
+for program in zarn quim tesh celtopng mkdoll; do
   [ -x "$prefix/$bindir/$program" ] || fail "$program is not installed in $bindir"
 done
 [ -e "$prefix/$bindir/make_examples" ] && fail "make_examples must not be installed"
-for page in zarn.1 quim.1 tesh.1 celtopng.1; do
+for page in zarn.1 quim.1 tesh.1 celtopng.1 mkdoll.1; do
   installed="$prefix/$mandir/man1/$page"
   if [ ! -f "$installed" ]; then
     fail "$page is not installed in $mandir/man1"
