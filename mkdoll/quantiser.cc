@@ -66,20 +66,21 @@ class Quantiser {
   }
 
  private:
-  static constexpr int kMaxSteps = 24;
+  static constexpr int kMaxSteps = 16;
   // A step that lowers the squared error by less than this share of it ends
   // the refinement.
   static constexpr double kSettled = 1e-5;
 
   // Splits the box of the largest squared error until there are as many
   // boxes as colours wanted; its colours are sorted along the axis they
-  // spread most on and cut where the two halves' error is least.
+  // spread most on and cut where the two halves' error is least. The
+  // colours are moved themselves, so that a box's lie side by side.
   void MedianCut() {
-    order_.resize(labs_.size());
-    std::iota(order_.begin(), order_.end(), 0u);
+    points_.resize(labs_.size());
+    for (std::size_t i = 0; i < labs_.size(); ++i) points_[i] = {labs_[i], weights_[i], static_cast<std::uint32_t>(i)};
     std::vector<Box> boxes(1);
-    boxes[0].end = order_.size();
-    boxes[0].sums = SumsOf(0, order_.size());
+    boxes[0].end = points_.size();
+    boxes[0].sums = SumsOf(0, points_.size());
     while (boxes.size() < maxColors_) {
       std::size_t chosen = boxes.size();
       double largest = 0;
@@ -98,14 +99,17 @@ class Quantiser {
     assignment_.assign(labs_.size(), 0);
     for (std::size_t k = 0; k < boxes.size(); ++k) {
       centroids_.push_back(boxes[k].sums.Mean());
-      for (std::size_t i = boxes[k].begin; i < boxes[k].end; ++i)
-        assignment_[order_[i]] = static_cast<std::uint32_t>(k);
+      for (std::size_t i = boxes[k].begin; i < boxes[k].end; ++i) {
+        assignment_[points_[i].index] = static_cast<std::uint32_t>(k);
+      }
     }
+    points_.clear();
+    points_.shrink_to_fit();
   }
 
   Sums SumsOf(std::size_t begin, std::size_t end) const {
     Sums sums;
-    for (std::size_t i = begin; i < end; ++i) sums.Add(labs_[order_[i]], weights_[order_[i]]);
+    for (std::size_t i = begin; i < end; ++i) sums.Add(points_[i].lab, points_[i].weight);
     return sums;
   }
 
@@ -113,8 +117,8 @@ class Quantiser {
     const Lab mean = box.sums.Mean();
     double spread[3] = {};
     for (std::size_t i = box.begin; i < box.end; ++i) {
-      const Lab& x = labs_[order_[i]];
-      const double w = weights_[order_[i]];
+      const Lab& x = points_[i].lab;
+      const double w = points_[i].weight;
       spread[0] += w * (x.l - mean.l) * (x.l - mean.l);
       spread[1] += w * (x.a - mean.a) * (x.a - mean.a);
       spread[2] += w * (x.b - mean.b) * (x.b - mean.b);
@@ -124,17 +128,17 @@ class Quantiser {
     if (spread[2] > spread[axis]) axis = 2;
     // Ties in the coordinate go by the histogram's order, for one order
     // on every system.
-    std::sort(order_.begin() + static_cast<std::ptrdiff_t>(box.begin),
-              order_.begin() + static_cast<std::ptrdiff_t>(box.end), [&](std::uint32_t p, std::uint32_t q) {
-                const double cp = Coordinate(labs_[p], axis);
-                const double cq = Coordinate(labs_[q], axis);
-                return cp < cq || (cp == cq && p < q);
+    std::sort(points_.begin() + static_cast<std::ptrdiff_t>(box.begin),
+              points_.begin() + static_cast<std::ptrdiff_t>(box.end), [axis](const Point& p, const Point& q) {
+                const double cp = Coordinate(p.lab, axis);
+                const double cq = Coordinate(q.lab, axis);
+                return cp < cq || (cp == cq && p.index < q.index);
               });
     Sums lower;
     double bestError = -1;
     std::size_t cut = box.begin + 1;
     for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
-      lower.Add(labs_[order_[i]], weights_[order_[i]]);
+      lower.Add(points_[i].lab, points_[i].weight);
       const double error = lower.Error() + Difference(box.sums, lower).Error();
       if (bestError < 0 || error < bestError) {
         bestError = error;
@@ -151,28 +155,51 @@ class Quantiser {
   }
 
   // Gives every colour its nearest entry of `entries`, starting from the
-  // one it had; returns the weighted squared error. The entries are looked
-  // at in the order of their lightness, outward from the colour's, and the
-  // search ends where the lightness alone is farther than the best.
+  // one it had; returns the weighted squared error. A colour no farther
+  // from its entry than half the distance from that entry to the next
+  // nearest keeps it without a search (no other can be nearer). Otherwise
+  // the entries are looked at in the order of their lightness, outward from
+  // the colour's, and the search ends where the lightness alone is farther
+  // than the best.
   double Assign(const std::vector<Lab>& entries) {
-    std::vector<std::uint32_t> byLightness(entries.size());
+    const std::size_t count = entries.size();
+    std::vector<std::uint32_t> byLightness(count);
     std::iota(byLightness.begin(), byLightness.end(), 0u);
     std::sort(byLightness.begin(), byLightness.end(), [&](std::uint32_t p, std::uint32_t q) {
       return entries[p].l < entries[q].l || (entries[p].l == entries[q].l && p < q);
     });
-    std::vector<double> lightness(entries.size());
-    for (std::size_t j = 0; j < entries.size(); ++j) lightness[j] = entries[byLightness[j]].l;
+    std::vector<Lab> sorted(count);
+    std::vector<double> lightness(count);
+    for (std::size_t j = 0; j < count; ++j) {
+      sorted[j] = entries[byLightness[j]];
+      lightness[j] = sorted[j].l;
+    }
+    // A quarter of the squared distance from each entry to its nearest other.
+    std::vector<double> alone(count, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+      double nearest = -1;
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j == k) continue;
+        const double distance = SquaredDistance(entries[k], entries[j]);
+        if (nearest < 0 || distance < nearest) nearest = distance;
+      }
+      alone[k] = nearest < 0 ? 0 : nearest / 4;
+    }
     double total = 0;
     for (std::size_t i = 0; i < labs_.size(); ++i) {
       const Lab& x = labs_[i];
       std::uint32_t best = assignment_[i];
       double bestDistance = SquaredDistance(x, entries[best]);
+      if (bestDistance < alone[best]) {
+        total += weights_[i] * bestDistance;
+        continue;
+      }
       const auto start =
           static_cast<std::size_t>(std::lower_bound(lightness.begin(), lightness.end(), x.l) - lightness.begin());
-      for (std::size_t j = start; j < entries.size(); ++j) {
+      for (std::size_t j = start; j < count; ++j) {
         const double dl = lightness[j] - x.l;
         if (dl * dl >= bestDistance) break;
-        const double distance = SquaredDistance(x, entries[byLightness[j]]);
+        const double distance = SquaredDistance(x, sorted[j]);
         if (distance < bestDistance || (distance == bestDistance && byLightness[j] < best)) {
           bestDistance = distance;
           best = byLightness[j];
@@ -181,7 +208,7 @@ class Quantiser {
       for (std::size_t j = start; j-- > 0;) {
         const double dl = x.l - lightness[j];
         if (dl * dl >= bestDistance) break;
-        const double distance = SquaredDistance(x, entries[byLightness[j]]);
+        const double distance = SquaredDistance(x, sorted[j]);
         if (distance < bestDistance || (distance == bestDistance && byLightness[j] < best)) {
           bestDistance = distance;
           best = byLightness[j];
@@ -270,7 +297,14 @@ class Quantiser {
   std::size_t maxColors_;
   std::vector<Lab> labs_;
   std::vector<double> weights_;
-  std::vector<std::uint32_t> order_;
+  // A colour as the median cut moves it: its Oklab colour, its weight and
+  // its place in the histogram.
+  struct Point {
+    Lab lab;
+    double weight = 0;
+    std::uint32_t index = 0;
+  };
+  std::vector<Point> points_;
   std::vector<Lab> centroids_;
   std::vector<std::uint32_t> assignment_;
   double previousError_ = 0;
