@@ -1,6 +1,7 @@
 // Draws the example doll of the suite and writes it as BMP pictures.
 //
 // Usage: make_examples OUTPUT_DIRECTORY
+//        make_examples --layers OUTPUT_DIRECTORY
 //
 // The doll is four 16-colour pictures of one canvas size and one colour table,
 // meant to become one palette and four cells:
@@ -22,14 +23,13 @@
 // All shapes are drawn here in code; the files are written with the BMP
 // builder (kiss_bmp_builder), the one BMP writer of the project.
 //
-// The doll is also written as an artist's drawing layers for mkdoll:
-// layers/body.png, shirt.png, skirt.png and hat.png, RGBA pictures of the
+// With --layers the doll is written instead as an artist's drawing layers
+// for mkdoll: body.png, shirt.png, skirt.png and hat.png, RGBA pictures of the
 // same canvas whose background is transparent, with a faint halo (alpha
 // 90, below one half) around each shape that no cell keeps.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -331,11 +331,8 @@ bool WriteLayer(const std::string& directory, const std::string& name, const Can
   return true;
 }
 
-// The four doll pictures as drawing layers in `directory`/layers.
-bool WriteLayers(const std::string& directory) {
-  const std::string layers = directory + "/layers";
-  std::error_code error;
-  std::filesystem::create_directories(layers, error);
+// The four doll pictures as drawing layers in `layers`.
+bool WriteLayers(const std::string& layers) {
   bool ok = WriteLayer(layers, "body.png", DrawBody());
   ok = WriteLayer(layers, "shirt.png", DrawShirt()) && ok;
   ok = WriteLayer(layers, "skirt.png", DrawSkirt()) && ok;
@@ -345,11 +342,12 @@ bool WriteLayers(const std::string& directory) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_examples OUTPUT_DIRECTORY\n");
+  if (argc != 2 && !(argc == 3 && std::string(argv[1]) == "--layers")) {
+    std::fprintf(stderr, "usage: make_examples [--layers] OUTPUT_DIRECTORY\n");
     return 2;
   }
   const std::string dir = argv[1];
+  if (argc == 3 && dir == "--layers") return WriteLayers(argv[2]) ? 0 : 1;
 
   BmpPicture hat = DollPicture(DrawHat());
   hat.header = BmpPicture::Header::kOs2_12;
@@ -362,6 +360,5 @@ int main(int argc, char** argv) {
   ok = WritePicture(dir, "skirt.bmp", DollPicture(DrawSkirt())) && ok;
   ok = WritePicture(dir, "hat.bmp", hat) && ok;
   ok = WritePicture(dir, "ribbon.bmp", ribbon) && ok;
-  ok = WriteLayers(dir) && ok;
   return ok ? 0 : 1;
 }

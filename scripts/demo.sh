@@ -161,6 +161,8 @@ echo "The doll, drawn by celtopng at twice its size: $png"
 # the configuration and a preview; celtopng then draws the configuration it
 # wrote, which must give the preview's very bytes.
 mkdoll="$build/mkdoll/mkdoll"
+mkdir layers
+"$make_examples" --layers layers
 layers=(layers/body.png layers/shirt.png layers/skirt.png layers/hat.png)
 heading "mkdoll -o from-layers ${layers[*]}"
 run_step logs/mkdoll.log "$mkdoll" -o from-layers "${layers[@]}"
