@@ -44,6 +44,7 @@ inline constexpr char kBadColour[] = "invalid colour '%s': RRGGBB or #RRGGBB in 
 inline constexpr char kBadName[] = "invalid name '%s': 1 to 8 letters, digits, _ or -";
 inline constexpr char kBadOutput[] = "invalid output directory '%s'";
 inline constexpr char kNoLayer[] = "no LAYER given";
+inline constexpr char kTooManyLayers[] = "%zu layers; a doll has at most 1024 objects, one a layer";
 
 // Layers that cannot be used (exit status 1).
 inline constexpr char kNoSuchFile[] = "no such file";

@@ -1,6 +1,7 @@
 #include "mkdoll/options.h"
 
 #include "common/console.h"
+#include "formats/doll_config.h"
 #include "mkdoll/messages.h"
 #include "mkdoll/names.h"
 
@@ -185,6 +186,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& op
   }
   if (options.layers.empty()) {
     error = kNoLayer;
+    return CommandLine::kUsageError;
+  }
+  if (options.layers.size() > kConfigMaxObjects) {
+    error = Format(kTooManyLayers, options.layers.size());
     return CommandLine::kUsageError;
   }
   return CommandLine::kRun;

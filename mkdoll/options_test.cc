@@ -47,6 +47,17 @@ TEST(Options, HelpAndVersionWin) {
   EXPECT_EQ(Parse({"--vers"}, options, error), CommandLine::kVersion);
 }
 
+TEST(Options, AtMostOneLayerAnObject) {
+  std::vector<std::string_view> args(1024, "a.png");
+  Options options;
+  std::string error;
+  EXPECT_EQ(Parse(args, options, error), CommandLine::kRun);
+  args.push_back("b.png");
+  Options more;
+  EXPECT_EQ(Parse(args, more, error), CommandLine::kUsageError);
+  EXPECT_EQ(error, "1025 layers; a doll has at most 1024 objects, one a layer");
+}
+
 TEST(Options, UsageErrors) {
   const std::pair<std::vector<std::string_view>, const char*> cases[] = {
       {{}, "no LAYER given"},
