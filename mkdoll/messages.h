@@ -44,7 +44,7 @@ inline constexpr char kBadColour[] = "invalid colour '%s': RRGGBB or #RRGGBB in 
 inline constexpr char kBadName[] = "invalid name '%s': 1 to 8 letters, digits, _ or -";
 inline constexpr char kBadOutput[] = "invalid output directory '%s'";
 inline constexpr char kNoLayer[] = "no LAYER given";
-inline constexpr char kTooManyLayers[] = "%zu layers; a doll has at most 1024 objects, one a layer";
+inline constexpr char kTooManyLayers[] = "%llu layers; a doll has at most 1024 objects, one a layer";
 
 // Layers that cannot be used (exit status 1).
 inline constexpr char kNoSuchFile[] = "no such file";
@@ -70,9 +70,9 @@ inline constexpr char kCellLine[] = "%s: %u x %u at %u,%u, %u %s\n";
 inline constexpr char kColour[] = "colour";
 inline constexpr char kColours[] = "colours";
 // The palette: its colours per set, then the layers' colours it holds.
-inline constexpr char kExactPalette[] = "%s: %u colours, the layers' %zu exactly\n";
+inline constexpr char kExactPalette[] = "%s: %u colours, the layers' %llu exactly\n";
 inline constexpr char kQuantisedPalette[] =
-    "%s: %u colours, the layers' %zu quantised to %zu; error in Oklab: mean %.4f, worst %.4f\n";
+    "%s: %u colours, the layers' %llu quantised to %llu; error in Oklab: mean %.4f, worst %.4f\n";
 
 }  // namespace kiss::mkdoll
 

@@ -248,10 +248,12 @@ int Run(const Options& options) {
   const std::string paletteName = options.name + ".kcf";
   outputs.push_back({paletteName, {}, PaletteBytes(doll.palette, colors), nullptr});
   if (doll.quantised.exact) {
-    report += Format(kExactPalette, paletteName.c_str(), colors, doll.distinctColors);
+    report += Format(kExactPalette, paletteName.c_str(), colors, static_cast<unsigned long long>(doll.distinctColors));
   } else {
-    report += Format(kQuantisedPalette, paletteName.c_str(), colors, doll.distinctColors, doll.quantised.palette.size(),
-                     doll.quantised.meanError, doll.quantised.worstError);
+    report +=
+        Format(kQuantisedPalette, paletteName.c_str(), colors, static_cast<unsigned long long>(doll.distinctColors),
+               static_cast<unsigned long long>(doll.quantised.palette.size()), doll.quantised.meanError,
+               doll.quantised.worstError);
   }
   outputs.push_back({options.name + ".cnf", {}, WriteDollConfig(MakeConfig(layers, cellNames, paletteName)), nullptr});
   if (options.preview) outputs.push_back({options.name + "-preview.png", {}, {}, nullptr});

@@ -189,7 +189,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& op
     return CommandLine::kUsageError;
   }
   if (options.layers.size() > kConfigMaxObjects) {
-    error = Format(kTooManyLayers, options.layers.size());
+    error = Format(kTooManyLayers, static_cast<unsigned long long>(options.layers.size()));
     return CommandLine::kUsageError;
   }
   return CommandLine::kRun;
