@@ -17,6 +17,7 @@ namespace kiss::mkdoll {
 namespace {
 
 constexpr char kNotAPicture[] = "not a PNG or BMP picture";
+constexpr char kDamagedChunk[] = "a damaged picture (a chunk runs past the end of the file)";
 
 struct StbFree {
   void operator()(void* pixels) const { stbi_image_free(pixels); }
@@ -82,6 +83,28 @@ void Crop(std::vector<std::uint32_t>& full, std::uint32_t width, std::uint32_t h
   }
 }
 
+// False for a PNG with a chunk longer than what is left of the file: the
+// decoder would reserve the memory a chunk's length claims before it finds
+// the bytes missing. Other pictures pass.
+bool PngChunksFit(std::span<const std::uint8_t> bytes) {
+  constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) return true;
+  std::size_t at = 8;
+  while (bytes.size() - at >= 8) {
+    const std::uint32_t length = std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+                                 std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    if (length > bytes.size() - at - 8) return false;
+    if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), "IEND")) {
+      return true;
+    }
+    at += std::size_t{length} + 8;
+    if (bytes.size() - at < 4) return true;
+    at += 4;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadLayerSize(std::span<const std::uint8_t> bytes, std::uint32_t& width, std::uint32_t& height,
@@ -98,6 +121,10 @@ bool ReadLayerSize(std::span<const std::uint8_t> bytes, std::uint32_t& width, st
 
 bool DecodeLayer(std::span<const std::uint8_t> bytes, const std::optional<PackedRgb>& matte, Layer& layer,
                  std::string& what) {
+  if (!PngChunksFit(bytes)) {
+    what = kDamagedChunk;
+    return false;
+  }
   int w = 0, h = 0, channels = 0;
   const int size = ByteCount(bytes);
   const bool deep = stbi_is_16_bit_from_memory(bytes.data(), size) != 0;

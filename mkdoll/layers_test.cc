@@ -156,7 +156,15 @@ TEST(Layers, WhatIsNoPicture) {
     png.resize(png.size() - 20);
     return png;
   }();
-  const Bytes cases[] = {{}, {'K', 'i', 'S', 'S', 0x20}, Bytes(100, 'x'), truncated};
+  // An IDAT chunk that claims 2 GiB in a file of a hundred bytes.
+  const Bytes overlong = [] {
+    Bytes png = BuildRgbaPng(4, 4, Bytes(64, 255));
+    const std::size_t idat = 8 + 25;  // after the signature and IHDR
+    EXPECT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
+    png[idat] = 0x7F;
+    return png;
+  }();
+  const Bytes cases[] = {{}, {'K', 'i', 'S', 'S', 0x20}, Bytes(100, 'x'), truncated, overlong};
   for (const Bytes& bytes : cases) {
     Layer layer;
     std::string what;
@@ -165,8 +173,12 @@ TEST(Layers, WhatIsNoPicture) {
     EXPECT_FALSE(sized && DecodeLayer(bytes, std::nullopt, layer, what)) << bytes.size();
     EXPECT_FALSE(what.empty());
   }
-  std::uint32_t width = 0, height = 0;
+  // Refused before the decoder reserves what the chunk claims.
+  Layer layer;
   std::string what;
+  EXPECT_FALSE(DecodeLayer(overlong, std::nullopt, layer, what));
+  EXPECT_EQ(what, "a damaged picture (a chunk runs past the end of the file)");
+  std::uint32_t width = 0, height = 0;
   ASSERT_TRUE(ReadLayerSize(truncated, width, height, what));
   EXPECT_EQ(width, 4u);
 }
