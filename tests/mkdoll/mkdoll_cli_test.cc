@@ -145,8 +145,8 @@ std::map<std::string, Bytes> Snapshot(const ScopedTempDir& dir) {
   return files;
 }
 
-RunResult RunIn(const std::string& program, const ScopedTempDir& dir, const std::vector<std::string>& args) {
-  RunOptions options;
+RunResult RunIn(const std::string& program, const ScopedTempDir& dir, const std::vector<std::string>& args,
+                RunOptions options = {}) {
   options.cwd = dir.path();
   options.timeoutSeconds = 120;
   RunResult result = testing::RunProgram(program, args, options);
@@ -397,10 +397,17 @@ TEST(Mkdoll, TheSameLayersGiveTheSameBytes) {
       ScopedTempDir out;
       std::vector<std::string> args = {"-o", out.path(), "g0.png", "g1.png", "g2.png"};
       args.insert(args.end(), extra.begin(), extra.end());
-      const RunResult r = RunIn(program, dir, args);
+      // The report as bytes, its line ends taken as LF: this system's
+      // program writes no CR LF even where the programs run under wine.
+      RunOptions options;
+      options.binaryStdout = true;
+      const RunResult r = RunIn(program, dir, args, options);
       ASSERT_EQ(r.exitStatus, 0) << r;
       runs.push_back(Snapshot(out));
-      runs.back()["report"] = Bytes(r.out.begin(), r.out.end());
+      Bytes& report = runs.back()["report"];
+      for (std::size_t i = 0; i < r.out.size(); ++i) {
+        if (r.out[i] != '\r' || i + 1 >= r.out.size() || r.out[i + 1] != '\n') report.push_back(r.out[i]);
+      }
     }
   }
   ASSERT_EQ(runs.size(), 6u);
