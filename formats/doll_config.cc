@@ -13,10 +13,11 @@ constexpr std::size_t kPositionsPerLine = 10;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The fields of a line: blank-separated words up to a ';' that begins a word.
+// The fields of a line: blank-separated words up to the first ';', which
+// no DOS file name holds.
 class Fields {
  public:
-  explicit Fields(std::string_view text) : text_(text) {}
+  explicit Fields(std::string_view text) : text_(text.substr(0, text.find(';'))) {}
 
   // The next word, or an empty view at the end of the fields.
   std::string_view Next() {
@@ -42,7 +43,6 @@ class Fields {
  private:
   void SkipBlanks() {
     while (position_ < text_.size() && IsBlank(text_[position_])) ++position_;
-    if (position_ < text_.size() && text_[position_] == ';') position_ = text_.size();
   }
 
   std::string_view text_;
@@ -277,8 +277,11 @@ std::vector<std::uint8_t> WriteDollConfig(const DollConfig& config) {
     line += " " + cell.file + " *" + std::to_string(cell.palette);
     if (cell.sets != kConfigAllSets) {
       line += " :";
+      const char* separator = "";
       for (std::uint32_t k = 0; k < kConfigMaxSets; ++k) {
-        if (cell.sets & 1u << k) line += " " + std::to_string(k);
+        if ((cell.sets & 1u << k) == 0) continue;
+        line += separator + std::to_string(k);
+        separator = " ";
       }
     }
     Append(out, line);

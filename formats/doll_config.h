@@ -23,8 +23,9 @@
 // other line is ignored. Blanks (spaces, tabs) separate fields; a ';' after
 // the fields starts a comment.
 //
-// Details this reader settles: a field past those a line takes is an error
-// (a comment after them is not); "*PAL" and ":" may stand apart from what
+// Details this reader settles: a ';' starts the comment wherever it stands
+// after the first byte (no DOS file name holds one); a field past those a
+// line takes is an error; "*PAL" and ":" may stand apart from what
 // follows them ("* 1", ": 0 1"); a ':' with no digits after it puts the cell
 // in no set; the border colour is 0 to 255 and the last '[' line counts; a
 // fix value is 0 to 4294967295; a position "X,Y" is two signed 32-bit
@@ -100,7 +101,7 @@ bool ParseDollConfig(std::span<const std::uint8_t> bytes, DollConfig& config, Co
 
 // The bytes of `config` as the suite writes a configuration: "(W,H)", "[N",
 // the '%' lines, the '#' lines front first ("#OBJ[.FIX] NAME *PAL", then
-// " : S S ..." unless the cell is in every set), the '$' lines (absent
+// " :S S ..." unless the cell is in every set), the '$' lines (absent
 // objects at the end left out, ten positions a line, the rest on lines
 // beginning with a space); CR LF line ends. The `line` fields are not
 // written. File names are written as they are: they must hold no blank,

@@ -255,7 +255,7 @@ TEST(Mkdoll, ExactColoursMakeTheWholeDoll) {
   ExpectExactCell(dir / "out/shirt.cel", layers[1], palette);
   ExpectExactCell(dir / "out/hat.cel", layers[2], palette);
   EXPECT_EQ(ReadTextFile(dir / "out/doll.cnf"),
-            "(13,9)\r\n[0\r\n%doll.kcf\r\n#2 hat.cel *0 : 0\r\n#1 shirt.cel *0 : 0\r\n#0 body.cel *0 : 0\r\n"
+            "(13,9)\r\n[0\r\n%doll.kcf\r\n#2 hat.cel *0 :0\r\n#1 shirt.cel *0 :0\r\n#0 body.cel *0 :0\r\n"
             "$0 0,0 0,0 0,0\r\n");
   const std::vector<Rgb> composite = Composite(layers, {255, 255, 255});
   ExpectPicture(dir / "out/doll-preview.png", 13, 9, composite);
@@ -437,8 +437,8 @@ TEST(Mkdoll, CellNamesAndEmptyLayers) {
             "Set_1.kcf: 16 colours, the layers' 3 exactly\n");
   // The empty layer's object number stays unused.
   EXPECT_EQ(ReadTextFile(dir / "Set_1.cnf"),
-            "(5,4)\r\n[0\r\n%Set_1.kcf\r\n#3 armleft.cel *0 : 0\r\n#2 shirt_r2.cel *0 : 0\r\n"
-            "#0 shirt_re.cel *0 : 0\r\n$0 0,0 * 0,0 0,0\r\n");
+            "(5,4)\r\n[0\r\n%Set_1.kcf\r\n#3 armleft.cel *0 :0\r\n#2 shirt_r2.cel *0 :0\r\n"
+            "#0 shirt_re.cel *0 :0\r\n$0 0,0 * 0,0 0,0\r\n");
   EXPECT_TRUE(std::filesystem::exists(dir / "Set_1-preview.png"));
   EXPECT_FALSE(std::filesystem::exists(dir / "nothing.cel"));
 }
