@@ -123,7 +123,7 @@ convert_doll() {
 }
 (convert_doll "$root/usr/bin" "$scratch/installed") || fail "the doll's conversion failed with the installed programs"
 (convert_doll "$scratch/reference/bin" "$scratch/built") || fail "the doll's conversion failed with the built programs"
-for file in DOLL.KCF RIBBON.KCF body.CEL shirt.CEL skirt.CEL hat.CEL ribbon.CEL body.png; do
+for file in DOLL.KCF RIBBON.KCF body.CEL shirt.CEL skirt.CEL hat.CEL ribbon.CEL body-preview.png; do
   [ -s "$scratch/installed/$file" ] || fail "the installed programs wrote no $file"
 done
 diff -r "$scratch/installed" "$scratch/built" >/dev/null ||
