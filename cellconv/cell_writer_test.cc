@@ -9,9 +9,9 @@
 
 #include "common/console.h"
 #include "formats/bitmap.h"
-#include "support/bmp_builder.h"
-#include "support/kiss_files.h"
-#include "support/temp_dir.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/kiss_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace kiss::cellconv {
 namespace {

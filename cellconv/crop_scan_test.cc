@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formats/bitmap.h"
-#include "support/bmp_builder.h"
+#include "tests/support/bmp_builder.h"
 
 namespace kiss::cellconv {
 namespace {

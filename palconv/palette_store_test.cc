@@ -6,8 +6,8 @@
 
 #include "common/console.h"
 #include "common/file_names.h"
-#include "support/bmp_builder.h"
-#include "support/temp_dir.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace kiss::palconv {
 namespace {
