@@ -154,10 +154,4 @@ void ReadBitmapBytes(File& file, std::uint8_t* bytes, std::size_t count) {
   if (got < count) std::memset(bytes + got, kMissingByte, count - got);
 }
 
-const std::uint8_t* ReadBitmapRow(File& file, std::uint8_t* spare, std::size_t count) {
-  if (const std::uint8_t* row = file.ReadInPlace(count)) return row;
-  ReadBitmapBytes(file, spare, count);
-  return spare;
-}
-
 }  // namespace kiss

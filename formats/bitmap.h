@@ -107,11 +107,6 @@ std::uint32_t BitmapRowBytes(std::uint16_t width, std::uint16_t colorCount);
 // `bytes`; the bytes beyond the end of the file read as kMissingByte.
 void ReadBitmapBytes(File& file, std::uint8_t* bytes, std::size_t count);
 
-// The next `count` bytes past the headers, as ReadBitmapBytes reads them:
-// where the file's stream holds them, in place (valid until the next
-// operation on `file`); otherwise read into `spare`, of `count` bytes.
-const std::uint8_t* ReadBitmapRow(File& file, std::uint8_t* spare, std::size_t count);
-
 }  // namespace kiss
 
 #endif  // KISS_FORMATS_BITMAP_H_
