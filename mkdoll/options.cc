@@ -1,5 +1,7 @@
 #include "mkdoll/options.h"
 
+#include <functional>
+
 #include "common/console.h"
 #include "common/gnu_options.h"
 #include "formats/doll_config.h"
@@ -29,7 +31,7 @@ constexpr GnuOption kOptions[] = {
 constexpr GnuOptionTexts kTexts = {kUnknownOption, kAmbiguousOption, kMissingValue, kUnwantedValue};
 
 // Applies option `letter` with `value` (for those that take one).
-bool Apply(char letter, std::string_view value, Options& options, std::string& error) {
+bool Apply(Options& options, char letter, std::string_view value, std::string& error) {
   const std::string text(value);
   switch (letter) {
     case 'o':
@@ -76,10 +78,8 @@ bool Apply(char letter, std::string_view value, Options& options, std::string& e
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& options, std::string& error) {
-  const auto apply = [&options](char key, std::string_view value, std::string& problem) {
-    return Apply(key, value, options, problem);
-  };
-  const GnuParseEnd end = ParseGnuOptions(args, kOptions, kTexts, apply, options.layers, error);
+  const GnuParseEnd end =
+      ParseGnuOptions(args, kOptions, kTexts, std::bind_front(Apply, std::ref(options)), options.layers, error);
   if (end.failed) return CommandLine::kUsageError;
   if (end.endedBy == 'h') return CommandLine::kHelp;
   if (end.endedBy == 'V') return CommandLine::kVersion;

@@ -1,5 +1,7 @@
 #include "preview/options.h"
 
+#include <functional>
+
 #include "common/console.h"
 #include "common/gnu_options.h"
 #include "preview/messages.h"
@@ -20,7 +22,7 @@ constexpr GnuOption kOptions[] = {
 constexpr GnuOptionTexts kTexts = {kUnknownOption, kAmbiguousOption, kMissingValue, kUnwantedValue};
 
 // Applies option `letter` with `value` (for those that take one).
-bool Apply(char letter, std::string_view value, Options& options, std::string& error) {
+bool Apply(Options& options, char letter, std::string_view value, std::string& error) {
   const std::string text(value);
   switch (letter) {
     case 'o':
@@ -75,10 +77,8 @@ CommandLine Finish(const Options& options, std::string& error) {
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args, Options& options, std::string& error) {
-  const auto apply = [&options](char letter, std::string_view value, std::string& problem) {
-    return Apply(letter, value, options, problem);
-  };
-  const GnuParseEnd end = ParseGnuOptions(args, kOptions, kTexts, apply, options.files, error);
+  const GnuParseEnd end =
+      ParseGnuOptions(args, kOptions, kTexts, std::bind_front(Apply, std::ref(options)), options.files, error);
   if (end.failed) return CommandLine::kUsageError;
   if (end.endedBy == 'h') return CommandLine::kHelp;
   if (end.endedBy == 'V') return CommandLine::kVersion;
