@@ -7,6 +7,11 @@
 namespace kiss {
 namespace {
 
+constexpr GnuParseEnd kGoOn = {};
+constexpr GnuParseEnd kFailed = {.failed = true};
+
+GnuParseEnd EndedBy(const GnuOption& option) { return {.endedBy = option.key}; }
+
 // One parse: the arguments, where it is in them, and what it reports to.
 class Parse {
  public:
@@ -20,8 +25,8 @@ class Parse {
       const std::string_view arg = args_[i_];
       const GnuOption* alias = optionsEnded ? nullptr : FindAlias(arg);
       if (alias != nullptr) {
-        if (alias->endsParse) return {false, alias->key};
-        if (!Take(*alias, {})) return {true, 0};
+        if (alias->endsParse) return EndedBy(*alias);
+        if (!Take(*alias, {})) return kFailed;
       } else if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
         operands_.emplace_back(arg);
       } else if (arg == "--") {
@@ -31,7 +36,7 @@ class Parse {
         if (end.failed || end.endedBy != 0) return end;
       }
     }
-    return {};
+    return kGoOn;
   }
 
  private:
@@ -88,9 +93,9 @@ class Parse {
     const GnuOption* option = FindLong(name, ambiguous);
     if (option == nullptr) {
       Fail(ambiguous ? texts_.ambiguous : texts_.unknown, "--" + std::string(name));
-      return {true, 0};
+      return kFailed;
     }
-    if (option->endsParse) return {false, option->key};
+    if (option->endsParse) return EndedBy(*option);
     std::string_view value;
     bool taken = true;
     if (!option->takesValue) {
@@ -100,7 +105,7 @@ class Parse {
     } else {
       taken = NextValue("--" + std::string(option->name), value);
     }
-    return {!(taken && Take(*option, value)), 0};
+    return taken && Take(*option, value) ? kGoOn : kFailed;
   }
 
   // The bundle of short options args[i_]: "-tz2".
@@ -111,18 +116,18 @@ class Parse {
       const GnuOption* option = FindShort(arg[j]);
       if (option == nullptr) {
         Fail(texts_.unknown, spelling);
-        return {true, 0};
+        return kFailed;
       }
-      if (option->endsParse) return {false, option->key};
+      if (option->endsParse) return EndedBy(*option);
       if (!option->takesValue) {
-        if (!Take(*option, {})) return {true, 0};
+        if (!Take(*option, {})) return kFailed;
         continue;
       }
       std::string_view value = arg.substr(j + 1);
       const bool taken = !value.empty() || NextValue(spelling, value);
-      return {!(taken && Take(*option, value)), 0};
+      return taken && Take(*option, value) ? kGoOn : kFailed;
     }
-    return {};
+    return kGoOn;
   }
 
   std::span<const std::string_view> args_;
