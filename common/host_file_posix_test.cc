@@ -338,5 +338,37 @@ TEST(FileTest, ReadsEachBlockWithOneCall) {
   EXPECT_EQ(bytes, read);
 }
 
+TEST(HostEntryTest, FollowsLinksAndTellsOtherKinds) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.cel", "cell");
+  ASSERT_EQ(0, ::symlink("doll.cel", (dir / "link.cel").c_str()));
+  ASSERT_EQ(0, ::symlink("gone.cel", (dir / "dangling.cel").c_str()));
+  ASSERT_EQ(0, ::link((dir / "doll.cel").c_str(), (dir / "second.cel").c_str()));
+  ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0644));
+  EXPECT_EQ(EntryKind::kRegularFile, KindOfEntry(dir / "link.cel"));
+  EXPECT_EQ(EntryKind::kMissing, KindOfEntry(dir / "dangling.cel"));
+  EXPECT_EQ(EntryKind::kOther, KindOfEntry(dir / "fifo"));
+  EXPECT_EQ(EntryKind::kMissing, KindOfEntry(dir / "doll.cel/x"));
+  EXPECT_TRUE(SameEntry(dir / "doll.cel", dir / "link.cel"));
+  EXPECT_TRUE(SameEntry(dir / "second.cel", dir / "doll.cel"));
+  EXPECT_FALSE(SameEntry(dir / "fifo", dir / "fifo"));
+  std::uint64_t size = 0;
+  EXPECT_TRUE(RegularFileSize(dir / "link.cel", size));
+  EXPECT_EQ(4u, size);
+  EXPECT_FALSE(RegularFileSize(dir / "fifo", size));
+}
+
+TEST(HostPathTest, OnlyASlashSeparates) {
+  EXPECT_EQ('/', kHostSeparator);
+  EXPECT_FALSE(IsHostSeparator('\\'));
+  EXPECT_EQ(0u, HostRootNameLength("c:x.cel"));
+  EXPECT_EQ(0u, HostRootNameLength("//server/x.cel"));
+  EXPECT_EQ("/", HostParentPath("//b.cnf"));
+  EXPECT_EQ("a\\b.cel", HostFileName("a\\b.cel"));
+  EXPECT_EQ("c:x", HostStem("c:x.cel"));
+  EXPECT_EQ("", HostParentPath("c:x.cel"));
+  EXPECT_EQ("a/c:x.cel", JoinHostPath("a", "c:x.cel"));
+}
+
 }  // namespace
 }  // namespace kiss

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/host_file.h"
@@ -15,7 +16,9 @@
 namespace kiss {
 namespace {
 
+using kiss::testing::ListDir;
 using kiss::testing::ScopedTempDir;
+using kiss::testing::WriteFile;
 
 // Applies the same reads, writes and seeks to `file` and to a plain model
 // of its bytes, and checks that every read gives what the model holds. The
@@ -225,6 +228,104 @@ TEST(FileTest, InMemoryFileKeepsWhatIsWrittenForTheCaller) {
   auto reader = File::FromMemory(bytes);
   EXPECT_FALSE(reader->Write("x", 1));
   EXPECT_EQ('c', reader->ReadByte());
+}
+
+TEST(HostEntryTest, TellsTheKindAndSizeOfWhatAPathNames) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.cel", std::string(1234, 'x'));
+  ASSERT_TRUE(MakeDirectory(dir / "pics"));
+  EXPECT_EQ(EntryKind::kRegularFile, KindOfEntry(dir / "doll.cel"));
+  EXPECT_EQ(EntryKind::kDirectory, KindOfEntry(dir / "pics"));
+  EXPECT_EQ(EntryKind::kMissing, KindOfEntry(dir / "absent.cel"));
+  EXPECT_EQ(EntryKind::kMissing, KindOfEntry(dir / "absent/doll.cel"));
+  EXPECT_EQ(EntryKind::kMissing, KindOfEntry(""));
+  std::uint64_t size = 7;
+  EXPECT_TRUE(RegularFileSize(dir / "doll.cel", size));
+  EXPECT_EQ(1234u, size);
+  size = 7;
+  EXPECT_FALSE(RegularFileSize(dir / "pics", size));
+  EXPECT_FALSE(RegularFileSize(dir / "absent.cel", size));
+  EXPECT_EQ(7u, size);
+}
+
+TEST(HostEntryTest, SameEntryTellsOneFileUnderTwoNamesFromTwoFiles) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "pics"));
+  WriteFile(dir / "doll.cel", "cell");
+  WriteFile(dir / "copy.cel", "cell");
+  EXPECT_TRUE(SameEntry(dir / "doll.cel", dir / "doll.cel"));
+  EXPECT_TRUE(SameEntry(dir / "doll.cel", dir / "pics/../doll.cel"));
+  EXPECT_TRUE(SameEntry(dir / "pics", dir / "./pics"));
+  EXPECT_FALSE(SameEntry(dir / "doll.cel", dir / "copy.cel"));
+  EXPECT_FALSE(SameEntry(dir / "doll.cel", dir / "pics"));
+  EXPECT_FALSE(SameEntry(dir / "absent.png", dir / "absent.png"));
+  EXPECT_FALSE(SameEntry(dir / "doll.cel", dir / "absent.png"));
+}
+
+TEST(HostEntryTest, MakesAndRemovesADirectory) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "doll"));
+  EXPECT_EQ(EntryKind::kDirectory, KindOfEntry(dir / "doll"));
+  EXPECT_FALSE(MakeDirectory(dir / "doll"));  // it exists already
+  EXPECT_FALSE(MakeDirectory(dir / "absent/doll"));
+  WriteFile(dir / "doll/body.cel", "x");
+  EXPECT_FALSE(MakeDirectory(dir / "doll/body.cel"));
+  EXPECT_FALSE(RemoveEmptyDirectory(dir / "doll"));  // not empty
+  ASSERT_TRUE(RemoveFile(dir / "doll/body.cel"));
+  EXPECT_TRUE(RemoveEmptyDirectory(dir / "doll"));
+  EXPECT_EQ(EntryKind::kMissing, KindOfEntry(dir / "doll"));
+  EXPECT_FALSE(RemoveEmptyDirectory(dir / "doll"));
+  EXPECT_EQ((std::vector<std::string>{}), ListDir(dir.path()));
+}
+
+// What every host reads alike in a path with '/' separators.
+TEST(HostPathTest, SplitsAPathIntoItsParts) {
+  struct Case {
+    std::string_view path;
+    std::string_view fileName;
+    std::string_view stem;
+    std::string_view extension;
+    std::string_view parent;
+  };
+  const Case cases[] = {
+      {"a/b.cnf", "b.cnf", "b", ".cnf", "a"},
+      {"b.cnf", "b.cnf", "b", ".cnf", ""},
+      {"/b.cnf", "b.cnf", "b", ".cnf", "/"},
+      {"a//b.cnf", "b.cnf", "b", ".cnf", "a"},
+      {"a/./b.cnf", "b.cnf", "b", ".cnf", "a/."},
+      {"a/b/", "", "", "", "a/b"},
+      {"a//", "", "", "", "a"},
+      {"/", "", "", "", "/"},
+      {"", "", "", "", ""},
+      {"a.b.c", "a.b.c", "a.b", ".c", ""},
+      {"dir.d/name", "name", "name", "", "dir.d"},
+      {"a/.hid", ".hid", ".hid", "", "a"},
+      {".x.y", ".x.y", ".x", ".y", ""},
+      {"..foo", "..foo", ".", ".foo", ""},
+      {"a/..", "..", "..", "", "a"},
+      {".", ".", ".", "", ""},
+      {"doll.", "doll.", "doll", ".", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.fileName, HostFileName(c.path));
+    EXPECT_EQ(c.stem, HostStem(c.path));
+    EXPECT_EQ(c.extension, HostExtension(c.path));
+    EXPECT_EQ(c.parent, HostParentPath(c.path));
+  }
+}
+
+TEST(HostPathTest, JoinsANameToADirectory) {
+  const std::string separator(1, kHostSeparator);
+  EXPECT_EQ("a" + separator + "x.cel", JoinHostPath("a", "x.cel"));
+  EXPECT_EQ("a/b" + separator + "sub/x.cel", JoinHostPath("a/b", "sub/x.cel"));
+  EXPECT_EQ("a/x.cel", JoinHostPath("a/", "x.cel"));
+  EXPECT_EQ("/x.cel", JoinHostPath("/", "x.cel"));
+  EXPECT_EQ("x.cel", JoinHostPath("", "x.cel"));
+  EXPECT_EQ("/abs/x.cel", JoinHostPath("a", "/abs/x.cel"));
+  EXPECT_TRUE(IsHostSeparator('/'));
+  EXPECT_TRUE(IsHostSeparator(kHostSeparator));
+  EXPECT_FALSE(IsHostSeparator('.'));
 }
 
 }  // namespace

@@ -156,5 +156,26 @@ TEST(Win32FileTest, ReplaceRefusesADirectoryAndAReadOnlyFile) {
   ::SetFileAttributesA((dir / "locked.kcf").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST(HostPathTest, BothSlashesSeparateAfterADriveOrAServer) {
+  EXPECT_EQ('\\', kHostSeparator);
+  EXPECT_TRUE(IsHostSeparator('\\'));
+  EXPECT_EQ(2u, HostRootNameLength("c:x.cel"));
+  EXPECT_EQ(8u, HostRootNameLength("\\\\server\\share\\x.cel"));
+  EXPECT_EQ(0u, HostRootNameLength("1:x.cel"));
+  EXPECT_EQ("x.cel", HostFileName("c:x.cel"));
+  EXPECT_EQ("x.cel", HostFileName("a\\b/x.cel"));
+  EXPECT_EQ("", HostExtension("a.d\\b"));
+  EXPECT_EQ("c:", HostParentPath("c:x.cnf"));
+  EXPECT_EQ("c:\\", HostParentPath("c:\\x.cnf"));
+  EXPECT_EQ("a\\b", HostParentPath("a\\b\\x.cnf"));
+  EXPECT_EQ("c:x.cel", JoinHostPath("c:", "x.cel"));
+  EXPECT_EQ("c:\\x.cel", JoinHostPath("c:\\", "x.cel"));
+  EXPECT_EQ("a\\x.cel", JoinHostPath("a", "x.cel"));
+  EXPECT_EQ("e:x.cel", JoinHostPath("c:\\dolls", "e:x.cel"));
+  EXPECT_EQ("c:\\x.cel", JoinHostPath("c:\\dolls", "\\x.cel"));
+  EXPECT_EQ("c:\\x.cel", JoinHostPath("c:\\dolls", "c:\\x.cel"));
+  EXPECT_EQ("c:\\dolls\\x.cel", JoinHostPath("c:\\dolls", "c:x.cel"));
+}
+
 }  // namespace
 }  // namespace kiss
