@@ -174,6 +174,19 @@ TEST(KeptDirectoryListingsTest, ADirectoryIsReadOnceAndKeepsTrackOfTheRunsOwnFil
   EXPECT_EQ((std::vector<std::string>{"Doll.kcf", "Face.bmp"}), kiss::testing::ListDir(dir.path()));
 }
 
+TEST(KeptDirectoryListingsTest, DirectoriesTheRunMakesAndRemovesAreFound) {
+  ScopedTempDir dir;
+  WriteFile(dir / "body.bmp", "x");
+  const KeptDirectoryListings kept;
+  EXPECT_EQ(dir.path() + "/body.bmp", ResolveHostPath(dir.path() + "/BODY.BMP"));
+  const std::size_t before = DirectoryReadsForTesting();
+  ASSERT_TRUE(MakeDirectory(dir / "Doll/"));
+  EXPECT_EQ(dir.path() + "/Doll", ResolveHostPath(dir.path() + "/DOLL/"));
+  ASSERT_TRUE(RemoveEmptyDirectory(dir / "Doll"));
+  EXPECT_EQ(dir.path() + "/DOLL", ResolveHostPath(dir.path() + "/DOLL/"));
+  EXPECT_EQ(before, DirectoryReadsForTesting());
+}
+
 TEST(OrdinaryFileExistsTest, WildcardsArePlainCharacters) {
   ScopedTempDir dir;
   WriteFile(dir / "p24.bmp", "x");

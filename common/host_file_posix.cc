@@ -425,15 +425,26 @@ bool RegularFileSize(const std::string& path, std::uint64_t& size) {
   return true;
 }
 
+namespace {
+
+// The directory `path` as the kept listings name their entries: without
+// the separators it may end in.
+std::string DirectoryEntry(const std::string& path) {
+  const std::size_t end = path.find_last_not_of('/');
+  return end == std::string::npos ? path : path.substr(0, end + 1);
+}
+
+}  // namespace
+
 bool MakeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) != 0) return false;
-  NoteEntryCreated(path);
+  NoteEntryCreated(DirectoryEntry(path));
   return true;
 }
 
 bool RemoveEmptyDirectory(const std::string& path) {
   if (::rmdir(path.c_str()) != 0) return false;
-  NoteEntryRemoved(path);
+  NoteEntryRemoved(DirectoryEntry(path));
   return true;
 }
 
