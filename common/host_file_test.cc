@@ -1,6 +1,8 @@
-// The host layer's block streams, the same on every system: disk files
-// read and written through blocks must give what a plain file would, and
-// the in-memory streams what their bytes hold.
+// What the host layer's files do the same on every system: disk files read
+// and written through blocks give what a plain file would, the in-memory
+// streams what their bytes hold; names are opened, created and replaced
+// alike; entries and paths are told apart alike. Each system's own test
+// file holds only what is its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@ namespace kiss {
 namespace {
 
 using kiss::testing::ListDir;
+using kiss::testing::ReadTextFile;
 using kiss::testing::ScopedTempDir;
 using kiss::testing::WriteFile;
 
@@ -228,6 +231,125 @@ TEST(FileTest, InMemoryFileKeepsWhatIsWrittenForTheCaller) {
   auto reader = File::FromMemory(bytes);
   EXPECT_FALSE(reader->Write("x", 1));
   EXPECT_EQ('c', reader->ReadByte());
+}
+
+TEST(FileTest, CreateReplacesAFileWhoseNameDiffersOnlyInCase) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.cel", "old contents");
+  auto file = File::Open(dir / "doll.CEL", File::Mode::kCreate);
+  ASSERT_NE(nullptr, file);
+  ASSERT_TRUE(file->Write("new", 3));
+  ASSERT_TRUE(file->Close());
+  EXPECT_EQ((std::vector<std::string>{"doll.cel"}), ListDir(dir.path()));
+  EXPECT_EQ("new", ReadTextFile(dir / "doll.cel"));
+
+  auto fresh = File::Open(dir / "Doll.TMP", File::Mode::kCreate);
+  ASSERT_NE(nullptr, fresh);
+  ASSERT_TRUE(fresh->Close());
+  EXPECT_EQ((std::vector<std::string>{"Doll.TMP", "doll.cel"}), ListDir(dir.path()));
+}
+
+TEST(FileTest, RefusesADirectoryAndAMissingFile) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "adir"));
+  EXPECT_EQ(nullptr, File::Open(dir / "adir", File::Mode::kRead));
+  EXPECT_EQ(nullptr, File::Open(dir / "adir", File::Mode::kCreate));
+  EXPECT_EQ(nullptr, File::Open(dir / "absent", File::Mode::kRead));
+}
+
+TEST(FileTest, ReadsWritesAndSeeksInReadWriteMode) {
+  ScopedTempDir dir;
+  auto file = File::Open(dir / "store.tmp", File::Mode::kCreateReadWrite);
+  ASSERT_NE(nullptr, file);
+  // Bytes a text stream would translate are written and read as they are.
+  const std::string bytes(
+      "a\nb\r\n\x1a"
+      "c");
+  ASSERT_TRUE(file->Write(bytes.data(), bytes.size()));
+  ASSERT_TRUE(file->Seek(5));
+  EXPECT_EQ(0x1a, file->ReadByte());
+  EXPECT_EQ('c', file->ReadByte());
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  ASSERT_TRUE(file->Seek(1));
+  char buffer[8] = {};
+  EXPECT_EQ(6u, file->Read(buffer, sizeof buffer));
+  EXPECT_EQ(bytes.substr(1), std::string(buffer, 6));
+  ASSERT_TRUE(file->Seek(2));
+  EXPECT_EQ('b', file->ReadByte());
+  ASSERT_TRUE(file->Seek(100));
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  EXPECT_TRUE(file->Close());
+  // A closed stream reads and writes nothing, though its block held the
+  // bytes at its position.
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  EXPECT_EQ(0u, file->Read(buffer, 1));
+  EXPECT_FALSE(file->Write("x", 1));
+  EXPECT_TRUE(RemoveFile(dir / "STORE.TMP"));
+  EXPECT_FALSE(RemoveFile(dir / "store.tmp"));
+}
+
+TEST(FileTest, ReplaceTakesTheNameOnlyWhenWrittenWhole) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.kcf", "old palette");
+  {
+    auto file = File::Open(dir / "DOLL.KCF", File::Mode::kReplace);
+    ASSERT_NE(nullptr, file);
+    ASSERT_TRUE(file->Write("new", 3));
+    // Until the close, the old file is still there, beside a hidden one.
+    const std::vector<std::string> names = ListDir(dir.path());
+    ASSERT_EQ(2u, names.size());
+    const std::string temporary = names[0] == "doll.kcf" ? names[1] : names[0];
+    EXPECT_EQ(0u, temporary.rfind(".doll.kcf.", 0)) << temporary;
+    EXPECT_EQ("old palette", ReadTextFile(dir / "doll.kcf"));
+    // Abandoned without a close: the old file stays as it was.
+  }
+  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
+  EXPECT_EQ("old palette", ReadTextFile(dir / "doll.kcf"));
+
+  auto file = File::Open(dir / "doll.kcf", File::Mode::kReplace);
+  ASSERT_NE(nullptr, file);
+  ASSERT_TRUE(file->Write("new", 3));
+  EXPECT_EQ("old palette", ReadTextFile(dir / "doll.kcf"));
+  ASSERT_TRUE(file->Close());
+  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
+  EXPECT_EQ("new", ReadTextFile(dir / "doll.kcf"));
+
+  auto abandoned = File::Open(dir / "doll.kcf", File::Mode::kReplace);
+  ASSERT_NE(nullptr, abandoned);
+  abandoned->Write("lost", 4);
+  abandoned.reset();
+  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
+  EXPECT_EQ("new", ReadTextFile(dir / "doll.kcf"));
+}
+
+TEST(FileTest, ReplaceRefusesADirectory) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "taken.kcf"));
+  for (const File::Mode mode : {File::Mode::kReplace, File::Mode::kReplaceWhole}) {
+    EXPECT_EQ(nullptr, File::Open(dir / "taken.kcf", mode));
+  }
+  EXPECT_EQ((std::vector<std::string>{"taken.kcf"}), ListDir(dir.path()));
+}
+
+TEST(FileTest, ReplaceOfALongNameWritesAShortHiddenFile) {
+  // The hidden name adds a dot and a suffix, which a name of 248 bytes or
+  // more has no room for.
+  for (const std::size_t length : {240u, 248u, 255u}) {
+    SCOPED_TRACE(length);
+    ScopedTempDir dir;
+    const std::string name = std::string(length - 4, 'd') + ".png";
+    WriteFile(dir / name, "old");
+    for (const File::Mode mode : {File::Mode::kReplace, File::Mode::kReplaceWhole}) {
+      auto file = File::OpenHostPath(dir / name, mode);
+      ASSERT_NE(nullptr, file);
+      ASSERT_TRUE(file->Write("new", 3));
+      ASSERT_EQ(2u, ListDir(dir.path()).size());  // the old file and the hidden one
+      ASSERT_TRUE(file->Close());
+      EXPECT_EQ((std::vector<std::string>{name}), ListDir(dir.path()));
+      EXPECT_EQ("new", ReadTextFile(dir / name));
+      WriteFile(dir / name, "old");
+    }
+  }
 }
 
 TEST(HostEntryTest, TellsTheKindAndSizeOfWhatAPathNames) {
