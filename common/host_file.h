@@ -11,7 +11,17 @@
 // Entries of other kinds never hide the one sought. A drive prefix such as
 // "c:" has no meaning here and stays in the name as text. A file that is
 // created replaces an existing ordinary file whose name differs only in
-// case; otherwise it gets the name exactly as given.
+// case; otherwise it gets the name exactly as given. On Windows the names
+// go to the file system as they are, and its own lookup finds them without
+// regard to case (host_file_win32.cc).
+//
+// The layer also answers what the programs ask of the file system by host
+// path (the kind and size of an entry, whether two paths name one file,
+// making and removing a directory) and takes host paths apart, so that no
+// program needs a library of its own for it.
+//
+// What both systems share is in host_file.cc; what touches the system is in
+// host_file_posix.cc (with host_file_posix.h) and host_file_win32.cc.
 #ifndef KISS_COMMON_HOST_FILE_H_
 #define KISS_COMMON_HOST_FILE_H_
 
@@ -33,7 +43,8 @@ std::string ResolveHostPath(std::string_view name);
 // names look it up: only '/' separates components, and the name is taken as
 // given when it is an ordinary file; otherwise every component is found as
 // ResolveHostPath finds it (of its kind: an exact match first, else one that
-// differs only in case), as far as the components exist. Never fails.
+// differs only in case), as far as the components exist. On Windows, where
+// both separators separate, the same as ResolveHostPath. Never fails.
 std::string FindHostPath(const std::string& path);
 
 // A buffered binary stream, read and written in blocks. Every operation
