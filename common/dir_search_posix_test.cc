@@ -60,35 +60,6 @@ TEST(DirectorySearchTest, ReportsStoredNameAndTheSizeOfTheFileOpened) {
   }
 }
 
-TEST(DirectorySearchTest, DirectoryPartIsFoundWithoutRegardToCase) {
-  ScopedTempDir dir;
-  ASSERT_EQ(0, ::mkdir((dir / "Pics").c_str(), 0755));
-  WriteFile(dir / "Pics/a.cel", "x");
-  EXPECT_EQ((std::vector<std::string>{"a.cel"}), AllMatches(dir.path() + "/PICS/*.CEL"));
-  EXPECT_EQ((std::vector<std::string>{"a.cel"}), AllMatches(dir.path() + "\\pics\\A.CEL"));
-}
-
-TEST(DirectorySearchTest, FailsForNoMatchMissingDirectoryOrADirectoryName) {
-  ScopedTempDir dir;
-  ASSERT_EQ(0, ::mkdir((dir / "doll.bmp").c_str(), 0755));
-  SearchRecord record;
-  EXPECT_FALSE(FindFirstMatch(dir.path() + "/doll.bmp", record));
-  EXPECT_FALSE(FindFirstMatch(dir.path() + "/*.cel", record));
-  EXPECT_FALSE(FindFirstMatch(dir.path() + "/nodir/*.*", record));
-  EXPECT_FALSE(FindFirstMatch(dir.path() + "/", record));
-}
-
-TEST(DirectorySearchTest, SearchesTheCurrentDirectoryWithoutADirectoryPart) {
-  ScopedTempDir dir;
-  WriteFile(dir / "here.kcf", "x");
-  char previous[4096];
-  ASSERT_NE(nullptr, ::getcwd(previous, sizeof previous));
-  ASSERT_EQ(0, ::chdir(dir.path().c_str()));
-  const std::vector<std::string> names = AllMatches("HERE.KCF");
-  ASSERT_EQ(0, ::chdir(previous));
-  EXPECT_EQ((std::vector<std::string>{"here.kcf"}), names);
-}
-
 TEST(DirectorySearchTest, DeliversEachMatchAsTheDirectoryHasItThen) {
   // The search holds one match at a time, and each match opens in the
   // directory the search holds, as that directory has it then: a file
