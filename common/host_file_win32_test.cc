@@ -52,11 +52,14 @@ TEST(Win32FileTest, ReplaceHidesItsFileUntilItTakesTheName) {
   auto file = File::Open(dir / "DOLL.KCF", File::Mode::kReplace);
   ASSERT_NE(nullptr, file);
   ASSERT_TRUE(file->Write("new", 3));
-  const std::vector<std::string> names = ListDir(dir.path());
-  ASSERT_EQ(2u, names.size());
-  const std::string temporary = names[0] == "doll.kcf" ? names[1] : names[0];
-  const DWORD attributes = ::GetFileAttributesA((dir / temporary).c_str());
-  EXPECT_NE(0u, attributes & FILE_ATTRIBUTE_HIDDEN);
+  // Every name beside the old file's, the one hidden file, has the attribute.
+  int hidden = 0;
+  for (const std::string& name : ListDir(dir.path())) {
+    if (name == "doll.kcf") continue;
+    EXPECT_NE(0u, ::GetFileAttributesA((dir / name).c_str()) & FILE_ATTRIBUTE_HIDDEN) << name;
+    ++hidden;
+  }
+  EXPECT_EQ(1, hidden);
   ASSERT_TRUE(file->Close());
   EXPECT_EQ(0u, ::GetFileAttributesA((dir / "doll.kcf").c_str()) & FILE_ATTRIBUTE_HIDDEN);
 }
