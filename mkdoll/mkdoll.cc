@@ -29,8 +29,10 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kUsageFailure = 2;
 
+// Writes an error line or a warning to standard error. The text holds names
+// as typed or found: on a terminal no control byte of theirs reaches it.
 void Complain(const std::string& text) {
-  const std::string line = std::string(kProgramName) + ": " + text + "\n";
+  const std::string line = std::string(kProgramName) + ": " + ShownNameOnError(text) + "\n";
   std::fputs(line.c_str(), stderr);
 }
 
