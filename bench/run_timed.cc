@@ -2,7 +2,7 @@
 // time, its median CPU time and the peak resident set of the child.
 //
 //   bench_run [--runs N] [--cwd DIR] -- COMMAND [--and COMMAND]...
-//   COMMAND: [--cwd DIR] [--fresh FILE]... PROGRAM [ARGS...]
+//   COMMAND: [--cwd DIR] [--stdin FILE] [--fresh FILE]... PROGRAM [ARGS...]
 //
 // With --and, the commands run in turn (A, B, C, A, B, C, ...), so that a
 // machine that slows down or speeds up for a while affects all alike and
@@ -12,7 +12,8 @@
 // before "--", else in bench_run's own. Each FILE given with --fresh
 // (relative to the command's directory) is removed before every run of that
 // command, outside the timed part, so that a program that makes FILE makes
-// a new one each time instead of replacing the last run's.
+// a new one each time instead of replacing the last run's. --stdin gives
+// the command FILE (relative to its directory) as its standard input.
 //
 // One untimed run of each command comes first, so that the program, its
 // libraries and its input are in the page cache. Each timed run is a
@@ -44,6 +45,7 @@ namespace {
 
 struct Command {
   std::string cwd;
+  std::string input;  // empty: /dev/null
   std::vector<std::string> fresh;
   std::vector<char*> argv;  // ends with a null pointer
 };
@@ -88,6 +90,11 @@ Sample RunOnce(Command& command) {
       ::dup2(null, STDERR_FILENO);
       if (null > STDERR_FILENO) ::close(null);
     }
+    if (!command.input.empty()) {
+      const int input = ::open(command.input.c_str(), O_RDONLY);
+      if (input < 0 || ::dup2(input, STDIN_FILENO) < 0) _exit(126);
+      if (input > STDERR_FILENO) ::close(input);
+    }
     ::execv(argv[0], argv.data());
     _exit(127);
   }
@@ -123,7 +130,7 @@ double Median(std::vector<double>& values) {
 int Usage() {
   std::fprintf(stderr,
                "usage: bench_run [--runs N] [--cwd DIR] -- COMMAND [--and COMMAND]...\n"
-               "       COMMAND: [--cwd DIR] [--fresh FILE]... PROGRAM [ARGS...]\n");
+               "       COMMAND: [--cwd DIR] [--stdin FILE] [--fresh FILE]... PROGRAM [ARGS...]\n");
   return 2;
 }
 
@@ -160,6 +167,8 @@ int main(int argc, char** argv) {
       commands.emplace_back().cwd = cwd;
     } else if (command.argv.empty() && arg == "--cwd" && i + 1 < argc) {
       command.cwd = argv[++i];
+    } else if (command.argv.empty() && arg == "--stdin" && i + 1 < argc) {
+      command.input = argv[++i];
     } else if (command.argv.empty() && arg == "--fresh" && i + 1 < argc && argv[i + 1][0] != '\0') {
       command.fresh.emplace_back(argv[++i]);
     } else {
