@@ -141,6 +141,7 @@ int WriteCellFile(Conversion& run, const ConversionPlan& plan) {
   // writer has already reported, the cell is abandoned unreported.
   if (result == 0) {
     if (!cell->Close()) result = Fail(kConvertError);
+    if (cell->LostOldContents()) PrintF(kOldContentsLostFormat, run.cellPath.c_str());
   } else {
     cell.reset();
   }

@@ -42,6 +42,9 @@ inline constexpr char kNoPixelDiffers[] = " No pixel differs from the background
 inline constexpr char kCellSizeOver[] = "CEL SIZE OVER error\n";
 inline constexpr char kV224SizeOver[] = "KiSS v2.24 format does not suport over 640*400 size cell.\n";
 inline constexpr char kConvertError[] = " File convert error\n";
+// After the convert error, when the cell was being written in place: takes
+// its path.
+inline constexpr char kOldContentsLostFormat[] = "File '%s' old contents are lost\n";
 
 // Labels of the output modes for the destination line.
 inline constexpr char kLabelV224[] = " v2.24 compatible 16";

@@ -7,8 +7,9 @@
 // input), then reads single keys without echo in non-canonical mode and puts
 // the terminal settings back afterwards, also when SIGINT, SIGQUIT, SIGTERM
 // or SIGHUP arrive while it waits (the settings are restored and the signal
-// then takes its default action; a signal the program was started to ignore
-// stays ignored). Ctrl-Z (SIGTSTP) restores the settings and stops the
+// then takes the action it had before the question, its default or the
+// program's own handler; a signal the program was started to ignore stays
+// ignored). Ctrl-Z (SIGTSTP) restores the settings and stops the
 // program; when it is continued (SIGCONT) the question sets its mode again
 // and throws away what was typed meanwhile. When the input is a pipe or a
 // file, nothing counts as typed ahead and the keys are the input bytes;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 #include "common/console.h"
 #include "common/option_value.h"
@@ -20,13 +21,9 @@ volatile sig_atomic_t rawFd = -1;
 // Counts the continues handled, so that a stop can tell whether it happened.
 volatile sig_atomic_t continueCount = 0;
 
-extern "C" void RestoreTerminalAndReraise(int signalNumber) {
-  if (rawFd >= 0) tcsetattr(rawFd, TCSANOW, &savedTerminal);
-  // The signal is blocked while its handler runs; raised again with the
-  // default action, it ends the program as soon as the handler returns.
-  signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
-}
+// Puts the terminal back, then hands the signal on to what it had before
+// the question; defined below.
+extern "C" void RestoreTerminalAndReraise(int signalNumber);
 
 // Sets the question's mode again and throws away what was typed while the
 // program was stopped or before it went on.
@@ -73,6 +70,28 @@ constexpr QuestionSignal kQuestionSignals[] = {
     {SIGHUP, RestoreTerminalAndReraise}, {SIGTSTP, RestoreTerminalAndStop},    {SIGCONT, ResumeQuestion},
 };
 
+// What each of kQuestionSignals did before the question, while one is
+// asked.
+struct sigaction previousActions[std::size(kQuestionSignals)];
+
+extern "C" void RestoreTerminalAndReraise(int signalNumber) {
+  if (rawFd >= 0) tcsetattr(rawFd, TCSANOW, &savedTerminal);
+  // The program's own handler, where it has one, does what it does for the
+  // signal (removing its hidden files) and ends it.
+  for (std::size_t i = 0; i < std::size(kQuestionSignals); ++i) {
+    const struct sigaction& previous = previousActions[i];
+    if (kQuestionSignals[i].number != signalNumber || (previous.sa_flags & SA_SIGINFO) != 0) continue;
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+      previous.sa_handler(signalNumber);
+      return;
+    }
+  }
+  // The signal is blocked while its handler runs; raised again with the
+  // default action, it ends the program as soon as the handler returns.
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
 sigset_t QuestionSignalSet() {
   sigset_t set;
   sigemptyset(&set);
@@ -106,9 +125,9 @@ class RawTerminal {
       // The continue handler must be free to run inside the stop handler,
       // as soon as the program goes on.
       if (number == SIGTSTP) sigdelset(&action.sa_mask, SIGCONT);
-      sigaction(number, nullptr, &previous_[i]);
+      sigaction(number, nullptr, &previousActions[i]);
       // A signal the program was started to ignore stays ignored.
-      if (previous_[i].sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+      if (previousActions[i].sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
     }
     tcsetattr(fd_, TCSANOW, &questionTerminal);
     sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -119,7 +138,7 @@ class RawTerminal {
     sigprocmask(SIG_BLOCK, &blocked, &before);
     tcsetattr(fd_, TCSANOW, &savedTerminal);
     for (std::size_t i = 0; i < std::size(kQuestionSignals); ++i) {
-      sigaction(kQuestionSignals[i].number, &previous_[i], nullptr);
+      sigaction(kQuestionSignals[i].number, &previousActions[i], nullptr);
     }
     rawFd = -1;
     // Whatever arrived meanwhile now takes the action it had before.
@@ -130,7 +149,6 @@ class RawTerminal {
 
  private:
   int fd_;
-  struct sigaction previous_[std::size(kQuestionSignals)];
 };
 
 }  // namespace

@@ -21,11 +21,10 @@ namespace {
 HANDLE rawConsole = nullptr;
 DWORD savedConsoleMode = 0;
 
-BOOL WINAPI RestoreConsoleMode(DWORD event) {
+BOOL WINAPI RestoreConsoleMode(DWORD) {
   if (rawConsole != nullptr) ::SetConsoleMode(rawConsole, savedConsoleMode);
-  // Ctrl-C and Ctrl-Break end the program as the system's own handler does;
-  // for the other events (the window closing) that handler is left to act.
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ::ExitProcess(STATUS_CONTROL_C_EXIT);
+  // The handlers installed before this one (the program's own, then the
+  // system's, which ends the program) act on the event next.
   return FALSE;
 }
 

@@ -66,6 +66,27 @@ bool FindNextMatch(SearchRecord& record);
 // name are plain characters here, so a typed "*" names no file.
 bool OrdinaryFileExists(std::string_view name);
 
+// While one lives, the lookups of names (the existence test, File::Open and
+// the other names looked up without regard to case) read each directory at
+// most once: an exact name is looked at by itself, and the directory's
+// names, read when a name is not there as given, are kept for every later
+// lookup in it, so that a run's cost does not grow with the directories it
+// looks in. What the run itself creates or removes is noted in them; what
+// other programs change meanwhile is seen for exact names only. Without one,
+// every lookup that needs the names reads them again. RunProgramMain keeps
+// one for the run. Only POSIX hosts read directories for lookups.
+class KeptDirectoryListings {
+ public:
+  KeptDirectoryListings();
+  ~KeptDirectoryListings();
+  KeptDirectoryListings(const KeptDirectoryListings&) = delete;
+  KeptDirectoryListings& operator=(const KeptDirectoryListings&) = delete;
+};
+
+// How many times this process has read the names of a directory, for a
+// lookup or a search: for tests of how often that happens.
+std::size_t DirectoryReadsForTesting();
+
 // True when the stored name `name` matches the final component `pattern`.
 bool MatchesPattern(std::string_view pattern, std::string_view name);
 

@@ -145,6 +145,35 @@ TEST(DirectorySearchTest, AMatchThatIsNoLongerARegularFileDoesNotOpen) {
   }
 }
 
+TEST(KeptDirectoryListingsTest, ADirectoryIsReadOnceAndKeepsTrackOfTheRunsOwnFiles) {
+  ScopedTempDir dir;
+  WriteFile(dir / "body.bmp", "x");
+  const KeptDirectoryListings kept;
+  const std::size_t before = DirectoryReadsForTesting();
+  // A name there as given needs no reading; one that is not, one reading.
+  EXPECT_TRUE(OrdinaryFileExists(dir.path() + "/body.bmp"));
+  EXPECT_EQ(before, DirectoryReadsForTesting());
+  EXPECT_TRUE(OrdinaryFileExists(dir.path() + "/BODY.BMP"));
+  EXPECT_FALSE(OrdinaryFileExists(dir.path() + "/FACE.BMP"));
+  EXPECT_EQ(dir.path() + "/body.bmp", ResolveHostPath(dir.path() + "/Body.Bmp"));
+  EXPECT_EQ(before + 1, DirectoryReadsForTesting());
+
+  // What the run creates, replaces and removes is found, or not, without
+  // reading the directory again.
+  auto created = File::Open(dir.path() + "/Face.bmp", File::Mode::kCreate);
+  ASSERT_NE(nullptr, created);
+  ASSERT_TRUE(created->Close());
+  auto replaced = File::Open(dir.path() + "/Doll.kcf", File::Mode::kReplace);
+  ASSERT_NE(nullptr, replaced);
+  ASSERT_TRUE(replaced->Close());
+  EXPECT_TRUE(OrdinaryFileExists(dir.path() + "/FACE.BMP"));
+  EXPECT_TRUE(OrdinaryFileExists(dir.path() + "/DOLL.KCF"));
+  EXPECT_TRUE(RemoveFile(dir.path() + "/BODY.BMP"));
+  EXPECT_FALSE(OrdinaryFileExists(dir.path() + "/BODY.BMP"));
+  EXPECT_EQ(before + 1, DirectoryReadsForTesting());
+  EXPECT_EQ((std::vector<std::string>{"Doll.kcf", "Face.bmp"}), kiss::testing::ListDir(dir.path()));
+}
+
 TEST(OrdinaryFileExistsTest, WildcardsArePlainCharacters) {
   ScopedTempDir dir;
   WriteFile(dir / "p24.bmp", "x");

@@ -42,6 +42,17 @@ struct OpenSearch {
 
 }  // namespace
 
+// The file system finds every name without regard to case by itself: no
+// lookup reads a directory, and there is nothing to keep.
+KeptDirectoryListings::KeptDirectoryListings() = default;
+KeptDirectoryListings::~KeptDirectoryListings() = default;
+
+namespace {
+std::size_t directoryReads = 0;
+}  // namespace
+
+std::size_t DirectoryReadsForTesting() { return directoryReads; }
+
 void SearchRecord::DirectoryCloser::operator()(void* directory) const {
   auto* search = static_cast<OpenSearch*>(directory);
   ::FindClose(search->handle);
@@ -60,6 +71,7 @@ bool FindFirstMatch(std::string_view pattern, SearchRecord& record) {
   search->handle = ::FindFirstFileExA((directory + "*").c_str(), FindExInfoBasic, &search->entry, FindExSearchNameMatch,
                                       nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search->handle == INVALID_HANDLE_VALUE) return false;
+  ++directoryReads;
   search->entryPending = true;
   record.handle.reset(search.release());
   record.directory = directory;
@@ -99,7 +111,7 @@ bool OrdinaryFileExists(std::string_view name) {
   // The file system finds the name without regard to case; what it finds
   // must be an ordinary file.
   const std::string path(name);
-  if (path.find_first_of("*?") != std::string::npos) return false;
+  if (path.find_first_of("*?", LongPathPrefixLength(path)) != std::string::npos) return false;
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotOrdinary) != 0) return false;
   // Opening it tells devices and links that lead nowhere apart.

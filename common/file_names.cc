@@ -104,4 +104,6 @@ bool IsPaletteExtension(std::string_view extension) {
   return EqualsIgnoringCase(extension, ".KCF") || EqualsIgnoringCase(extension, ".CCB");
 }
 
+bool IsConfigurationExtension(std::string_view extension) { return EqualsIgnoringCase(extension, ".CNF"); }
+
 }  // namespace kiss

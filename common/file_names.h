@@ -73,10 +73,12 @@ inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<c
 // Compares two names byte for byte with a to z equal to A to Z.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
-// True for the extension (its dot included) of a cell file, ".CEL", and of
-// a palette file, ".KCF" or ".CCB", in any case.
+// True for the extension (its dot included) of a cell file, ".CEL", of a
+// palette file, ".KCF" or ".CCB", and of a configuration file, ".CNF", in any
+// case.
 bool IsCellExtension(std::string_view extension);
 bool IsPaletteExtension(std::string_view extension);
+bool IsConfigurationExtension(std::string_view extension);
 
 }  // namespace kiss
 

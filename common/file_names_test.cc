@@ -96,22 +96,26 @@ TEST(UpperCaseTest, ChangesOnlyAsciiLetters) {
   EXPECT_FALSE(EqualsIgnoringCase("doll", "dolls"));
 }
 
-TEST(ExtensionTest, TellsCellsAndPalettesInAnyCase) {
+TEST(ExtensionTest, TellsCellsPalettesAndConfigurationsInAnyCase) {
   struct Case {
     std::string_view extension;
     bool cell;
     bool palette;
+    bool configuration;
   };
   const Case cases[] = {
-      {".CEL", true, false},  {".cel", true, false},     {".Cel", true, false},   {".KCF", false, true},
-      {".kcf", false, true},  {".CCB", false, true},     {".ccb", false, true},   {"CEL", false, false},
-      {".CE", false, false},  {".CELL", false, false},   {".KCFX", false, false}, {"", false, false},
-      {".BMP", false, false}, {".C\xC5L", false, false},
+      {".CEL", true, false, false},  {".cel", true, false, false},      {".Cel", true, false, false},
+      {".KCF", false, true, false},  {".kcf", false, true, false},      {".CCB", false, true, false},
+      {".ccb", false, true, false},  {".CNF", false, false, true},      {".cnf", false, false, true},
+      {"CEL", false, false, false},  {".CE", false, false, false},      {".CELL", false, false, false},
+      {".KCFX", false, false, false}, {".CNFG", false, false, false},   {"", false, false, false},
+      {".BMP", false, false, false}, {".C\xC5L", false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extension);
     EXPECT_EQ(c.cell, IsCellExtension(c.extension));
     EXPECT_EQ(c.palette, IsPaletteExtension(c.extension));
+    EXPECT_EQ(c.configuration, IsConfigurationExtension(c.extension));
   }
 }
 

@@ -52,8 +52,13 @@ class File {
     // file this user may not open for writing is refused. Where the new file
     // could not stand for the existing one (the directory refuses the hidden
     // file, this user cannot give it the old owner or group, or the existing
-    // file has other names too), the existing one is truncated and written
-    // in place, as kCreate would.
+    // file has other names too), the existing one is written in place: the
+    // new bytes are kept in memory until Close(), which first reserves the
+    // file's new length (POSIX: posix_fallocate; Windows: the bytes past the
+    // old end written first; a refusal fails the close and leaves the file
+    // as it was), then writes them over the old ones and cuts the file to
+    // their length. Only a failure after the reservation costs the old contents,
+    // and LostOldContents() then tells so.
     kReplace,
     // As kReplace, but never in place: when the directory refuses the hidden
     // file, the open fails and an existing file keeps its contents; where
@@ -130,14 +135,24 @@ class File {
   // second call reports the first result again).
   bool Close();
 
+  // True when Close() failed while writing a kReplace file in place, after
+  // the old bytes began to be overwritten: the file then holds neither its
+  // old contents nor the new ones.
+  bool LostOldContents() const { return oldContentsLost_; }
+
  private:
   File() = default;
   // `target` is the file to replace, as the host names it; `mode` is
   // kReplace or kReplaceWhole.
   static std::unique_ptr<File> OpenReplacement(const std::string& target, Mode mode);
-  // Truncates `existing`, open for writing, and wraps it in a write stream;
-  // closes it and returns null when it cannot be truncated.
+  // Wraps `existing`, open for writing, in a stream that keeps what is
+  // written in memory until Close() puts it in place of the old bytes.
   static std::unique_ptr<File> WriteInPlace(int existing);
+  // For Close() of a stream made by WriteInPlace: reserves the new length,
+  // writes the bytes over the old ones and cuts the file to their length.
+  // Returns false on a failure, having set oldContentsLost_ when it came
+  // after the reservation.
+  bool PutInPlace();
   // Wraps a descriptor just opened (or -1) in a stream when it is a regular
   // file, and puts its size in `size` where given; otherwise closes it and
   // returns null.
@@ -191,9 +206,16 @@ class File {
   bool readFailed_ = false;
   bool closed_ = false;
   bool closeResult_ = true;
+  bool inPlace_ = false;  // kReplace written in place: the bytes wait in memory_
+  bool oldContentsLost_ = false;
   std::string replacePath_;    // kReplace: the file the new one replaces
   std::string temporaryPath_;  // kReplace: where the new one is written
+  int hiddenSlot_ = -1;        // kReplace: temporaryPath_'s place in the list RemoveHiddenFilesNow reads
 };
+
+// The length of the prefix "\\?\" with which a Windows name is given to
+// the file system as it stands (4), or 0. Its '?' is no wildcard.
+inline std::size_t LongPathPrefixLength(std::string_view path) { return path.starts_with("\\\\?\\") ? 4 : 0; }
 
 // For tests of what happens when the file system changes under a run: when
 // set, `hook` is called with the name at the start of every File::Open,
@@ -202,6 +224,13 @@ using OpenHook = void (*)(std::string_view name);
 void SetOpenHookForTesting(OpenHook hook);
 // Calls the hook, when one is set; every host's File::Open does first.
 void CallOpenHook(std::string_view name);
+
+// Deletes the hidden files of the kReplace streams not yet closed, the
+// run's half-written replacements, so that a run ended by a signal (or, on
+// Windows, a console control event) leaves none behind. Safe to call from a
+// signal handler: it only reads paths kept ready when each file was
+// created, and allocates nothing.
+void RemoveHiddenFilesNow();
 
 // Deletes the file `name`. Returns false when it could not be deleted.
 bool RemoveFile(std::string_view name);

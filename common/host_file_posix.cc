@@ -1,7 +1,8 @@
 #include "common/host_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "common/dir_search_listing.h"
 #include "common/file_names.h"
 
 namespace kiss {
@@ -54,18 +57,11 @@ bool IsKind(const std::string& path, Kind kind) {
 // directory hides no directory. Returns an empty string when there is none.
 std::string FindEntry(const std::string& directory, const std::string& component, Kind kind) {
   if (IsKind(directory + component, kind)) return component;
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return {};
-  std::string found;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (EqualsIgnoringCase(entry->d_name, component) && entry->d_name != component &&
-        IsKind(directory + entry->d_name, kind)) {
-      found = entry->d_name;
-      break;
-    }
+  const std::shared_ptr<const std::vector<std::string>> names = DirectoryNames(directory);
+  for (const std::string& entry : *names) {
+    if (EqualsIgnoringCase(entry, component) && entry != component && IsKind(directory + entry, kind)) return entry;
   }
-  ::closedir(dir);
-  return found;
+  return {};
 }
 
 // Joins `components` into a host path, each looked up in the directory the
@@ -119,9 +115,66 @@ std::string FindHostPath(const std::string& path) {
   return LookUpComponents(components, absolute, false);
 }
 
+namespace {
+
+// The signals that end a run: while a hidden file is created or put in
+// place they wait, so that their handler finds every hidden file listed.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, number);
+    sigprocmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// The hidden files of the open kReplace streams, as paths ready for
+// unlink(): a run holds one or two at a time.
+struct HiddenFile {
+  volatile sig_atomic_t listed;
+  char path[PATH_MAX];
+};
+HiddenFile hiddenFiles[8];
+
+// Lists `path`; returns its place, or -1 when it cannot be listed.
+int ListHiddenFile(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (std::size_t i = 0; i < std::size(hiddenFiles); ++i) {
+    if (hiddenFiles[i].listed) continue;
+    std::memcpy(hiddenFiles[i].path, path.c_str(), path.size() + 1);
+    hiddenFiles[i].listed = 1;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void UnlistHiddenFile(int& slot) {
+  if (slot >= 0) hiddenFiles[slot].listed = 0;
+  slot = -1;
+}
+
+}  // namespace
+
+void RemoveHiddenFilesNow() {
+  for (HiddenFile& file : hiddenFiles) {
+    if (file.listed) ::unlink(file.path);
+  }
+}
+
 File::~File() {
   if (!closed_ && fd_ >= 0) ::close(fd_);
-  if (!closed_ && !temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+  if (!closed_ && !temporaryPath_.empty()) {
+    const EndingSignalsHeld held;
+    ::unlink(temporaryPath_.c_str());
+    UnlistHiddenFile(hiddenSlot_);
+  }
 }
 
 namespace {
@@ -129,10 +182,10 @@ namespace {
 // The file a kReplace stream puts in place: `path`, and through a symbolic
 // link the file it points to, which is what writing through the link would
 // change. Empty when the name is taken by something that is not a regular
-// file, or by a file this user may not open for writing. `mode` gets the
-// permissions the new file is to have; `existing` a descriptor open for
-// writing on the file it replaces, or -1 when there is none, and `old` that
-// file's status.
+// file (a link that leads nowhere among them), or by a file this user may
+// not open for writing. `mode` gets the permissions the new file is to
+// have; `existing` a descriptor open for writing on the file it replaces,
+// or -1 when there is none, and `old` that file's status.
 std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existing, struct stat& old) {
   existing = -1;
   std::string target = path;
@@ -152,6 +205,10 @@ std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existi
       target = real;
       std::free(real);
     }
+  } else if (struct stat link; ::lstat(target.c_str(), &link) == 0) {
+    // A link that leads nowhere is no ordinary file: it is left as it is,
+    // as a directory of the name would be.
+    return {};
   }
   return target;
 }
@@ -159,11 +216,35 @@ std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existi
 }  // namespace
 
 std::unique_ptr<File> File::WriteInPlace(int existing) {
-  if (::ftruncate(existing, 0) != 0) {
-    ::close(existing);
-    return nullptr;
+  std::unique_ptr<File> file = FromDescriptor(existing, Mode::kCreate);
+  file->inMemory_ = true;
+  file->inPlace_ = true;
+  return file;
+}
+
+bool File::PutInPlace() {
+  const std::size_t length = memory_.size();
+  // Where the disk (or a size limit) has no room for the new bytes, the
+  // reservation says so before any old byte has changed.
+  const int refusal = length > 0 ? ::posix_fallocate(fd_, 0, static_cast<off_t>(length)) : 0;
+  if (refusal == EOPNOTSUPP || refusal == ENOSYS || refusal == EINVAL || refusal == EBADF) {
+    // A file system that reserves nothing (the library's stand-in needs to
+    // read the file) still takes the new length, within any size limit.
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) return false;
+    if (static_cast<std::uint64_t>(info.st_size) < length && ::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+      return false;
+    }
+  } else if (refusal != 0) {
+    return false;
   }
-  return FromDescriptor(existing, Mode::kCreate);
+  std::size_t done = 0;
+  if (!TransferAt(memory_.data(), length, 0, true, done) || done != length ||
+      ::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+    oldContentsLost_ = true;
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<File> File::OpenReplacement(const std::string& path, Mode replaceMode) {
@@ -179,9 +260,17 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& path, Mode replac
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  // Hidden, so that no search ever finds a half-written file.
+  // Hidden, so that no search ever finds a half-written file; listed as
+  // soon as it exists, so that a signal that ends the run removes it.
+  const EndingSignalsHeld held;
   std::string temporary = directory + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0 && errno == ENAMETOOLONG) {
+    // A name too long for the directory once the dot and the suffix are
+    // added: a short hidden name serves as well.
+    temporary = directory + ".kiss.XXXXXX";
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  }
   if (fd < 0) {
     const bool directoryRefused = errno == EACCES || errno == EPERM;
     // A directory that takes no new entry still lets a writable file in it
@@ -213,6 +302,7 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& path, Mode replac
   }
   file->replacePath_ = target;
   file->temporaryPath_ = temporary;
+  file->hiddenSlot_ = ListHiddenFile(temporary);
   return file;
 }
 
@@ -240,7 +330,9 @@ std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
     flags = O_RDWR | O_CREAT | O_TRUNC;
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  return FromRegularFile(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666), mode);
+  std::unique_ptr<File> file = FromRegularFile(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666), mode);
+  if (file && mode != Mode::kRead) NoteEntryCreated(path);
+  return file;
 }
 
 std::unique_ptr<File> File::OpenInDirectory(int directoryFd, const std::string& name, std::int64_t& size) {
@@ -299,19 +391,28 @@ bool File::Close() {
   if (closed_) return closeResult_;
   bool ok = !writeFailed_ && !readFailed_;
   if (!FlushPending()) ok = false;
+  if (inPlace_ && ok && !PutInPlace()) ok = false;
   closed_ = true;
   if (fd_ >= 0 && ::close(fd_) != 0 && writable_) ok = false;
   fd_ = -1;
   block_.reset();
   blockLength_ = 0;  // nothing left to read from
   if (!temporaryPath_.empty()) {
+    const EndingSignalsHeld held;
     if (ok && ::rename(temporaryPath_.c_str(), replacePath_.c_str()) != 0) ok = false;
+    if (ok) NoteEntryCreated(replacePath_);
     if (!ok) ::unlink(temporaryPath_.c_str());
+    UnlistHiddenFile(hiddenSlot_);
   }
   closeResult_ = ok;
   return ok;
 }
 
-bool RemoveFile(std::string_view name) { return ::unlink(ResolveHostPath(name).c_str()) == 0; }
+bool RemoveFile(std::string_view name) {
+  const std::string path = ResolveHostPath(name);
+  if (::unlink(path.c_str()) != 0) return false;
+  NoteEntryRemoved(path);
+  return true;
+}
 
 }  // namespace kiss

@@ -189,6 +189,39 @@ TEST(FileTest, ReplaceWritesThroughALinkAndRefusesADirectory) {
   EXPECT_EQ((std::vector<std::string>{"link.kcf", "real.kcf", "taken.kcf"}), ListDir(dir.path()));
 }
 
+TEST(FileTest, ReplaceOfALongNameWritesAShortHiddenFile) {
+  // The hidden name adds a dot and a suffix, which a name of 248 bytes or
+  // more has no room for.
+  for (const std::size_t length : {240u, 248u, 255u}) {
+    SCOPED_TRACE(length);
+    ScopedTempDir dir;
+    const std::string name = std::string(length - 4, 'd') + ".png";
+    WriteFile(dir / name, "old");
+    for (const File::Mode mode : {File::Mode::kReplace, File::Mode::kReplaceWhole}) {
+      auto file = File::OpenHostPath(dir / name, mode);
+      ASSERT_NE(nullptr, file);
+      ASSERT_TRUE(file->Write("new", 3));
+      ASSERT_EQ(2u, ListDir(dir.path()).size());  // the old file and the hidden one
+      ASSERT_TRUE(file->Close());
+      EXPECT_EQ((std::vector<std::string>{name}), ListDir(dir.path()));
+      EXPECT_EQ("new", ReadTextFile(dir / name));
+      WriteFile(dir / name, "old");
+    }
+  }
+}
+
+TEST(FileTest, ReplaceLeavesALinkThatLeadsNowhere) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::symlink("gone.kcf", (dir / "doll.kcf").c_str()));
+  for (const File::Mode mode : {File::Mode::kReplace, File::Mode::kReplaceWhole}) {
+    EXPECT_EQ(nullptr, File::Open(dir / "doll.kcf", mode));
+  }
+  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
+  char target[64] = {};
+  ASSERT_GT(::readlink((dir / "doll.kcf").c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string("gone.kcf"), target);
+}
+
 TEST(FileTest, CloseReportsAWriteTheDiskRefused) {
   for (const File::Mode mode : {File::Mode::kCreate, File::Mode::kReplace}) {
     SCOPED_TRACE(mode == File::Mode::kCreate ? "create" : "replace");

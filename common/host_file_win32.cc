@@ -14,8 +14,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 namespace kiss {
 namespace {
@@ -57,11 +60,9 @@ std::string DirectoryOf(const std::string& path) {
 // Separators, a drive and the components that do not exist stay as given.
 std::string StoredSpelling(std::string_view path) {
   std::string result;
-  std::size_t start = 0;
-  if (path.size() >= 2 && path[1] == ':') {
-    result.assign(path.substr(0, 2));
-    start = 2;
-  }
+  std::size_t start = LongPathPrefixLength(path);
+  if (path.size() >= start + 2 && path[start + 1] == ':') start += 2;
+  result.assign(path.substr(0, start));
   bool resolving = true;
   while (start <= path.size()) {
     std::size_t end = path.find_first_of("\\/", start);
@@ -91,9 +92,50 @@ std::string ResolveHostPath(std::string_view name) { return StoredSpelling(name)
 
 std::string FindHostPath(const std::string& path) { return StoredSpelling(path); }
 
+namespace {
+
+// The hidden files of the open kReplace streams, as paths ready for
+// DeleteFileA(), which the console control handler calls from a thread of
+// its own: a run holds one or two at a time.
+struct HiddenFile {
+  std::atomic<bool> listed;
+  char path[1024];
+};
+HiddenFile hiddenFiles[8];
+
+// Lists `path`; returns its place, or -1 when it cannot be listed.
+int ListHiddenFile(const std::string& path) {
+  if (path.size() >= sizeof hiddenFiles[0].path) return -1;
+  for (std::size_t i = 0; i < std::size(hiddenFiles); ++i) {
+    if (hiddenFiles[i].listed) continue;
+    std::memcpy(hiddenFiles[i].path, path.c_str(), path.size() + 1);
+    hiddenFiles[i].listed = true;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void UnlistHiddenFile(int& slot) {
+  if (slot >= 0) hiddenFiles[slot].listed = false;
+  slot = -1;
+}
+
+}  // namespace
+
+void RemoveHiddenFilesNow() {
+  // The stream's own handle lets the file be deleted; it goes when the
+  // handle is closed, at the latest as the program ends.
+  for (HiddenFile& file : hiddenFiles) {
+    if (file.listed) ::DeleteFileA(file.path);
+  }
+}
+
 File::~File() {
   if (!closed_ && fd_ >= 0) ::_close(fd_);
-  if (!closed_ && !temporaryPath_.empty()) ::DeleteFileA(temporaryPath_.c_str());
+  if (!closed_ && !temporaryPath_.empty()) {
+    ::DeleteFileA(temporaryPath_.c_str());
+    UnlistHiddenFile(hiddenSlot_);
+  }
 }
 
 std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode replaceMode) {
@@ -102,24 +144,41 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode repl
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   // A directory, or a file this user may not write, is not replaced.
   if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return nullptr;
+  // Nor is a link that leads nowhere, or to something that is not an
+  // ordinary file.
+  if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    const HANDLE linked = OpenOrdinaryFile(target, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (linked == INVALID_HANDLE_VALUE) return nullptr;
+    ::CloseHandle(linked);
+  }
   const std::string directory = DirectoryOf(target);
   const std::string base = target.substr(directory.size());
   // Hidden, so that no search ever finds a half-written file.
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::string temporary;
+  std::string stem = "." + base;
   for (unsigned attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
     const unsigned tag = (static_cast<unsigned>(::GetCurrentProcessId()) * 7919u + attempt) % 1000000u;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%06u", tag);
-    temporary = directory + "." + base + suffix;
-    handle = ::CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    temporary = directory + stem + suffix;
+    handle = ::CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) break;
     const DWORD error = ::GetLastError();
+    // A name too long for the directory once the dot and the suffix are
+    // added: a short hidden name serves as well.
+    if ((error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_INVALID_NAME) && stem != ".kiss") {
+      stem = ".kiss";
+      continue;
+    }
     // A directory that takes no new entry may still let the old file be
     // written in place, without the safety of the hidden copy.
     if (error == ERROR_ACCESS_DENIED && exists && replaceMode == Mode::kReplace) {
-      return OpenHostPath(target, Mode::kCreate);
+      const HANDLE existing = OpenOrdinaryFile(target, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+      if (existing == INVALID_HANDLE_VALUE) return nullptr;
+      const int fd = DescriptorOf(existing, _O_WRONLY);
+      return fd < 0 ? nullptr : WriteInPlace(fd);
     }
     if (error != ERROR_FILE_EXISTS) return nullptr;
   }
@@ -132,7 +191,42 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode repl
   std::unique_ptr<File> file = FromDescriptor(fd, Mode::kReplace);
   file->replacePath_ = target;
   file->temporaryPath_ = temporary;
+  file->hiddenSlot_ = ListHiddenFile(temporary);
   return file;
+}
+
+std::unique_ptr<File> File::WriteInPlace(int existing) {
+  std::unique_ptr<File> file = FromDescriptor(existing, Mode::kCreate);
+  file->inMemory_ = true;
+  file->inPlace_ = true;
+  return file;
+}
+
+bool File::PutInPlace() {
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+  const std::size_t length = memory_.size();
+  LARGE_INTEGER oldLength;
+  if (!::GetFileSizeEx(handle, &oldLength)) return false;
+  const auto old = static_cast<std::size_t>(std::min<LONGLONG>(oldLength.QuadPart, static_cast<LONGLONG>(length)));
+  const auto setLength = [handle](LONGLONG bytes) {
+    LARGE_INTEGER end;
+    end.QuadPart = bytes;
+    return ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
+  };
+  // The bytes past the old end are written first, where they take no old
+  // byte's place: this reserves the new length, and where the disk has no
+  // room for it the file is cut back to its old length, its old bytes as
+  // they were.
+  std::size_t done = 0;
+  if (length > old && (!TransferAt(memory_.data() + old, length - old, old, true, done) || done != length - old)) {
+    setLength(oldLength.QuadPart);
+    return false;
+  }
+  if (!TransferAt(memory_.data(), old, 0, true, done) || done != old || !setLength(static_cast<LONGLONG>(length))) {
+    oldContentsLost_ = true;
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<File> File::Open(std::string_view name, Mode mode) {
@@ -237,6 +331,7 @@ bool File::Close() {
   if (closed_) return closeResult_;
   bool ok = !writeFailed_ && !readFailed_;
   if (!FlushPending()) ok = false;
+  if (inPlace_ && ok && !PutInPlace()) ok = false;
   closed_ = true;
   if (fd_ >= 0 && ::_close(fd_) != 0 && writable_) ok = false;
   fd_ = -1;
@@ -253,6 +348,7 @@ bool File::Close() {
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     }
     if (!ok) ::DeleteFileA(temporaryPath_.c_str());
+    UnlistHiddenFile(hiddenSlot_);
   }
   closeResult_ = ok;
   return ok;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dir_search.h"
 #include "common/host_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -107,6 +108,40 @@ TEST(Win32FileTest, ReplaceWritesAHiddenFileThatTakesTheNameOnlyWhenWhole) {
   EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
   EXPECT_EQ("new", ReadTextFile(dir / "doll.kcf"));
   EXPECT_EQ(0u, ::GetFileAttributesA((dir / "doll.kcf").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+TEST(Win32FileTest, ReplaceOfALongNameWritesAShortHiddenFile) {
+  for (const std::size_t length : {240u, 248u, 255u}) {
+    SCOPED_TRACE(length);
+    ScopedTempDir dir;
+    const std::string name = std::string(length - 4, 'd') + ".png";
+    WriteFile(dir / name, "old");
+    auto file = File::OpenHostPath(dir / name, File::Mode::kReplaceWhole);
+    ASSERT_NE(nullptr, file);
+    ASSERT_TRUE(file->Write("new", 3));
+    ASSERT_TRUE(file->Close());
+    EXPECT_EQ((std::vector<std::string>{name}), ListDir(dir.path()));
+    EXPECT_EQ("new", ReadTextFile(dir / name));
+  }
+}
+
+TEST(Win32FileTest, NamesGivenAsTheyStandAreLookedUpPastTheirPrefix) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.bmp", "pixels");
+  // After the prefix, names are taken as they stand: one '\\' between
+  // components, and no '/'.
+  std::string directory = "\\\\?\\";
+  for (const char c : dir.path() + "\\") {
+    const char byte = c == '/' ? '\\' : c;
+    if (byte != '\\' || directory.back() != '\\') directory += byte;
+  }
+  const std::string name = directory + "DOLL.BMP";
+  EXPECT_TRUE(OrdinaryFileExists(name)) << name;
+  EXPECT_FALSE(OrdinaryFileExists(directory + "DOLL.BM?"));
+  EXPECT_TRUE(ResolveHostPath(name).ends_with("\\doll.bmp")) << ResolveHostPath(name);
+  auto file = File::Open(name, File::Mode::kRead);
+  ASSERT_NE(nullptr, file);
+  EXPECT_EQ("pixels", ReadAll(*file));
 }
 
 TEST(Win32FileTest, ReplaceRefusesADirectoryAndAReadOnlyFile) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/dir_search.h"
 
 namespace kiss {
 namespace {
@@ -38,6 +39,7 @@ void ReportOutputFailure(int error) {
 
 int RunProgramMain(const char* programName, int argc, char** argv, ProgramEntry entry) {
   reportingName = programName;
+  HandleEndingSignals();
   // A write past the file-size limit then fails with EFBIG, as a full disk
   // fails, and the program's own error paths report it and clean up.
 #ifdef SIGXFSZ
@@ -52,6 +54,7 @@ int RunProgramMain(const char* programName, int argc, char** argv, ProgramEntry 
   }
   std::set_new_handler(GiveBackReserve);
   int status = kExitFailure;
+  const KeptDirectoryListings listings;
   try {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     status = entry(args);

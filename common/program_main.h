@@ -22,6 +22,12 @@ using ProgramEntry = int (*)(std::span<const std::string_view> args);
 // program reports itself by in the few messages that are not its own.
 int RunProgramMain(const char* programName, int argc, char** argv, ProgramEntry entry);
 
+// Makes the signals (on Windows, the console control events) that end a
+// program remove the run's hidden files first (RemoveHiddenFilesNow) and
+// then end it as they would have; a signal the program was started to
+// ignore stays ignored. RunProgramMain calls it first.
+void HandleEndingSignals();
+
 }  // namespace kiss
 
 #endif  // KISS_COMMON_PROGRAM_MAIN_H_

@@ -22,6 +22,18 @@
 // (comment lines may stand between); before any '$' line it is ignored. Any
 // other line is ignored. Blanks (spaces, tabs) separate fields; a ';' after
 // the fields starts a comment.
+//
+// Details this reader settles: a ';' starts the comment wherever it stands
+// after the first byte (no DOS file name holds one); a field past those a
+// line takes is an error; "*PAL" and ":" may stand apart from what
+// follows them ("* 1", ": 0 1"); a ':' with no digits after it puts the cell
+// in no set; the border colour is 0 to 255 and the last '[' line counts; a
+// fix value is 0 to 4294967295; a position "X,Y" is two signed 32-bit
+// numbers with no blank between; the closing ')' of the screen size may be
+// left out; after a 0x1A byte nothing is read. Errors: a malformed number, a
+// number past its limits, a 17th '%' line, an 11th '$' line, a 1025th
+// position, a '#' or '%' line with no file name, "*PAL" naming no palette
+// (wherever its '%' line stands), no '$' line at all (line 0).
 #ifndef KISS_FORMATS_DOLL_CONFIG_H_
 #define KISS_FORMATS_DOLL_CONFIG_H_
 
@@ -88,7 +100,12 @@ struct ConfigError {
 bool ParseDollConfig(std::span<const std::uint8_t> bytes, DollConfig& config, ConfigError& error);
 
 // The bytes of `config` as the suite writes a configuration: "(W,H)", "[N",
-// the '%' lines, the '#' lines front first, the '$' lines; CR LF line ends.
+// the '%' lines, the '#' lines front first ("#OBJ[.FIX] NAME *PAL", then
+// " :S S ..." unless the cell is in every set), the '$' lines (absent
+// objects at the end left out, ten positions a line, the rest on lines
+// beginning with a space); CR LF line ends. The `line` fields are not
+// written. File names are written as they are: they must hold no blank,
+// ';', line end or 0x1A to be read back.
 std::vector<std::uint8_t> WriteDollConfig(const DollConfig& config);
 
 }  // namespace kiss

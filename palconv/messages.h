@@ -44,6 +44,8 @@ inline constexpr char kCornerWarning[] = "The color of left-down corner is %d.\n
 // Writing the palette file.
 inline constexpr char kBackgroundExchange[] = " Background color is %d.\n";
 inline constexpr char kWriteError[] = "File '%s' write error\n";
+// After the write error, when the palette was being written in place.
+inline constexpr char kOldContentsLost[] = "File '%s' old contents are lost\n";
 
 }  // namespace kiss::palconv
 

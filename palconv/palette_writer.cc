@@ -77,6 +77,7 @@ int WritePaletteFile(RunState& state, const std::string& destinationName, int se
   const bool closed = file->Close();
   if (!written || !closed) {
     PrintF(kWriteError, destinationName.c_str());
+    if (file->LostOldContents()) PrintF(kOldContentsLost, destinationName.c_str());
     return kWriteFailed;
   }
   return kWriteDone;

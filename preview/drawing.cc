@@ -9,34 +9,27 @@
 namespace kiss::preview {
 namespace {
 
-// An empty picture of `width` x `height`: transparent, or `background`.
-Picture BlankPicture(std::uint32_t width, std::uint32_t height, const std::optional<Rgb>& background) {
-  Picture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.channels = background ? 3 : 4;
-  const std::size_t count = std::size_t{width} * height;
-  if (!background) {
-    picture.pixels.assign(count * 4, 0);
-    return picture;
-  }
-  picture.pixels.resize(count * 3);
-  for (std::size_t i = 0; i < count; ++i) std::memcpy(&picture.pixels[i * 3], background->data(), 3);
-  return picture;
-}
-
-void PutPixel(Picture& picture, std::size_t index, const Rgb& color) {
-  std::uint8_t* pixel = &picture.pixels[index * picture.channels];
+void PutPixel(std::uint8_t* rgba, std::size_t x, const Rgb& color) {
+  std::uint8_t* pixel = rgba + x * 4;
   pixel[0] = color[0];
   pixel[1] = color[1];
   pixel[2] = color[2];
-  if (picture.channels == 4) pixel[3] = 0xFF;
+  pixel[3] = 0xFF;
+}
+
+// A row of `width` pixels, all transparent or all `background`.
+void Clear(std::uint8_t* rgba, std::uint32_t width, const std::optional<Rgb>& background) {
+  if (!background) {
+    std::memset(rgba, 0, std::size_t{width} * 4);
+    return;
+  }
+  for (std::uint32_t x = 0; x < width; ++x) PutPixel(rgba, x, *background);
 }
 
 }  // namespace
 
-bool DrawCells(Inputs& inputs, std::uint32_t set, const std::optional<Rgb>& background, unsigned scale,
-               const std::string& outputName, Picture& picture, Problem& problem) {
+bool PlanCellCanvas(const Inputs& inputs, unsigned scale, const std::string& outputName, CellCanvas& canvas,
+                    Problem& problem) {
   std::int64_t left = 0;
   std::int64_t top = 0;
   std::int64_t right = INT64_MIN;
@@ -55,59 +48,137 @@ bool DrawCells(Inputs& inputs, std::uint32_t set, const std::optional<Rgb>& back
     return false;
   }
   if (!PictureFits(width, height, scale, problem.what)) return false;
-  picture = BlankPicture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), background);
+  canvas = {left, top, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+  return true;
+}
 
-  std::vector<std::vector<Rgb8>> colors(inputs.palettes.size());
+bool CheckCellIndices(const Inputs& inputs, Problem& problem) {
   std::vector<std::uint8_t> row;
-  for (CellInput& cell : inputs.cells) {
+  for (const CellInput& cell : inputs.cells) {
     const PaletteInput& palette = inputs.palettes[cell.palette];
-    std::vector<Rgb8>& setColors = colors[cell.palette];
-    if (setColors.empty()) setColors = DecodePaletteSet(palette.bytes, palette.layout, set);
     const CellLayout& layout = cell.layout;
     row.resize(layout.width);
-    const std::size_t x0 = static_cast<std::size_t>(layout.offsetX - left);
-    const std::size_t y0 = static_cast<std::size_t>(layout.offsetY - top);
     for (std::uint32_t y = 0; y < layout.height; ++y) {
       DecodeCellRow(cell.bytes, layout, y, row);
-      const std::size_t start = (y0 + y) * picture.width + x0;
       for (std::uint32_t x = 0; x < layout.width; ++x) {
-        const std::uint8_t index = row[x];
-        if (index >= palette.layout.colorsPerSet) {
-          problem = {cell.name, Format(kIndexTooHigh, x, y, index, palette.layout.colorsPerSet, palette.name.c_str()),
+        if (row[x] >= palette.layout.colorsPerSet) {
+          problem = {cell.name, Format(kIndexTooHigh, x, y, row[x], palette.layout.colorsPerSet, palette.name.c_str()),
                      false};
           return false;
         }
-        if (index != 0) PutPixel(picture, start + x, setColors[index]);
       }
     }
-    std::vector<std::uint8_t>().swap(cell.bytes);
   }
   return true;
 }
 
-bool DrawSwatches(const Inputs& inputs, const std::optional<Rgb>& background, unsigned scale,
-                  const std::string& outputName, Picture& picture, Problem& problem) {
+CellRows::CellRows(const Inputs& inputs, std::uint32_t set, const std::optional<Rgb>& background,
+                   const CellCanvas& canvas)
+    : inputs_(inputs), background_(background), canvas_(canvas), colors_(inputs.palettes.size()) {
+  for (const CellInput& cell : inputs.cells) {
+    const PaletteInput& palette = inputs.palettes[cell.palette];
+    std::vector<Rgb8>& colors = colors_[cell.palette];
+    if (colors.empty()) colors = DecodePaletteSet(palette.bytes, palette.layout, set);
+  }
+}
+
+void CellRows::Row(std::uint32_t y, std::uint8_t* rgba) {
+  Clear(rgba, canvas_.width, background_);
+  const std::int64_t canvasY = canvas_.top + y;
+  for (const CellInput& cell : inputs_.cells) {
+    const CellLayout& layout = cell.layout;
+    const std::int64_t row = canvasY - layout.offsetY;
+    if (row < 0 || row >= layout.height) continue;
+    indices_.resize(layout.width);
+    DecodeCellRow(cell.bytes, layout, static_cast<std::uint32_t>(row), indices_);
+    const std::vector<Rgb8>& colors = colors_[cell.palette];
+    const std::size_t x0 = static_cast<std::size_t>(layout.offsetX - canvas_.left);
+    for (std::uint32_t x = 0; x < layout.width; ++x) {
+      if (indices_[x] != 0) PutPixel(rgba, x0 + x, colors[indices_[x]]);
+    }
+  }
+}
+
+bool PlanSwatches(const Inputs& inputs, unsigned scale, const std::string& outputName, std::uint32_t& height,
+                  Problem& problem) {
   std::int64_t rows = 0;
   for (const PaletteInput& palette : inputs.palettes) {
     rows += std::int64_t{palette.layout.setCount} * (palette.layout.colorsPerSet / kSwatchesPerRow);
   }
   problem = {outputName, {}, false};
-  const std::int64_t width = kSwatchSide * kSwatchesPerRow;
-  if (!PictureFits(width, rows * kSwatchSide, scale, problem.what)) return false;
-  picture = BlankPicture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows * kSwatchSide), background);
-  std::size_t y = 0;
-  for (const PaletteInput& palette : inputs.palettes) {
-    for (std::uint32_t set = 0; set < palette.layout.setCount; ++set) {
-      const std::vector<Rgb8> colors = DecodePaletteSet(palette.bytes, palette.layout, set);
-      for (std::size_t first = 0; first < colors.size(); first += kSwatchesPerRow) {
-        for (std::size_t line = 0; line < kSwatchSide; ++line, ++y) {
-          for (std::size_t x = 0; x < picture.width; ++x) {
-            PutPixel(picture, y * picture.width + x, colors[first + x / kSwatchSide]);
-          }
-        }
-      }
+  if (!PictureFits(kSwatchSide * kSwatchesPerRow, rows * kSwatchSide, scale, problem.what)) return false;
+  height = static_cast<std::uint32_t>(rows * kSwatchSide);
+  return true;
+}
+
+void SwatchRows::Row(std::uint32_t y, std::uint8_t* rgba) {
+  // Which palette, set and first colour the row of squares shows.
+  std::uint32_t square = y / kSwatchSide;
+  for (const PaletteInput& palette : inputs_.palettes) {
+    const std::uint32_t perSet = palette.layout.colorsPerSet / kSwatchesPerRow;
+    const std::uint64_t squares = std::uint64_t{palette.layout.setCount} * perSet;
+    if (square >= squares) {
+      square -= static_cast<std::uint32_t>(squares);
+      continue;
     }
+    const std::vector<Rgb8> colors = DecodePaletteSet(palette.bytes, palette.layout, square / perSet);
+    const std::size_t first = std::size_t{square % perSet} * kSwatchesPerRow;
+    for (std::uint32_t x = 0; x < Width(); ++x) PutPixel(rgba, x, colors[first + x / kSwatchSide]);
+    return;
   }
+}
+
+ScaledRows::ScaledRows(PictureRows& rows, unsigned scale)
+    : rows_(rows), scale_(scale), row_(std::size_t{rows.Width()} * 4) {}
+
+void ScaledRows::Row(std::uint32_t y, std::uint8_t* rgba) {
+  const std::uint32_t source = y / scale_;
+  if (source != rowY_) {
+    rows_.Row(source, row_.data());
+    rowY_ = source;
+  }
+  const std::uint32_t width = rows_.Width();
+  for (std::uint32_t x = 0; x < width; ++x) {
+    for (unsigned k = 0; k < scale_; ++k) std::memcpy(rgba + (std::size_t{x} * scale_ + k) * 4, &row_[x * 4], 4);
+  }
+}
+
+Picture PictureOf(PictureRows& rows, unsigned channels) {
+  Picture picture;
+  picture.width = rows.Width();
+  picture.height = rows.Height();
+  picture.channels = channels;
+  const std::size_t width = picture.width;
+  picture.pixels.resize(width * picture.height * channels);
+  std::vector<std::uint8_t> row(channels == 4 ? 0 : width * 4);
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    std::uint8_t* out = &picture.pixels[y * width * channels];
+    if (channels == 4) {
+      rows.Row(y, out);
+      continue;
+    }
+    rows.Row(y, row.data());
+    for (std::size_t x = 0; x < width; ++x) std::memcpy(out + x * 3, &row[x * 4], 3);
+  }
+  return picture;
+}
+
+bool DrawCells(Inputs& inputs, std::uint32_t set, const std::optional<Rgb>& background, unsigned scale,
+               const std::string& outputName, Picture& picture, Problem& problem) {
+  CellCanvas canvas;
+  if (!PlanCellCanvas(inputs, scale, outputName, canvas, problem) || !CheckCellIndices(inputs, problem)) return false;
+  CellRows rows(inputs, set, background, canvas);
+  picture = PictureOf(rows, background ? 3 : 4);
+  for (CellInput& cell : inputs.cells) std::vector<std::uint8_t>().swap(cell.bytes);
+  return true;
+}
+
+bool DrawSwatches(const Inputs& inputs, const std::optional<Rgb>& background, unsigned scale,
+                  const std::string& outputName, Picture& picture, Problem& problem) {
+  std::uint32_t height = 0;
+  if (!PlanSwatches(inputs, scale, outputName, height, problem)) return false;
+  SwatchRows rows(inputs, height);
+  picture = PictureOf(rows, background ? 3 : 4);
   return true;
 }
 

@@ -1,5 +1,5 @@
-// Drawing cells through their palettes, and palettes as swatches, into a
-// picture of 8-bit channels.
+// Drawing cells through their palettes, and palettes as swatches, a row at
+// a time or into a whole picture of 8-bit channels.
 #ifndef KISS_PREVIEW_DRAWING_H_
 #define KISS_PREVIEW_DRAWING_H_
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "preview/inputs.h"
+#include "preview/picture_rows.h"
 
 namespace kiss::preview {
 
@@ -26,11 +27,95 @@ struct Picture {
 inline constexpr std::uint32_t kSwatchSide = 16;
 inline constexpr std::uint32_t kSwatchesPerRow = 16;
 
+// The canvas the cells of a run are drawn on: from (left, top) in the cells'
+// own coordinates, width x height pixels.
+struct CellCanvas {
+  std::int64_t left = 0;
+  std::int64_t top = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// Finds the canvas of the cells of `inputs`: from (min(0, left edges),
+// min(0, top edges)) to the largest right and bottom edges. Returns false
+// with `problem` filled, naming `outputName`, for a canvas of no pixels or
+// one too big for `scale`.
+bool PlanCellCanvas(const Inputs& inputs, unsigned scale, const std::string& outputName, CellCanvas& canvas,
+                    Problem& problem);
+
+// Tests every pixel index of every cell, in order, against its palette's
+// colours per set. Returns false with `problem` filled at the first beyond.
+bool CheckCellIndices(const Inputs& inputs, Problem& problem);
+
+// The cells of `inputs` drawn in order (a later one over an earlier one),
+// each at its offset, through set `set` of its palette, on `canvas`, a row
+// at a time: only the cells that cover a row are looked at for it. Index 0
+// and what no cell covers are transparent, or `background` when given. The
+// caller has checked the set (CheckSet) and the indices (CheckCellIndices);
+// `inputs` must outlive the rows.
+class CellRows : public PictureRows {
+ public:
+  CellRows(const Inputs& inputs, std::uint32_t set, const std::optional<Rgb>& background, const CellCanvas& canvas);
+
+  std::uint32_t Width() const override { return canvas_.width; }
+  std::uint32_t Height() const override { return canvas_.height; }
+  void Row(std::uint32_t y, std::uint8_t* rgba) override;
+
+ private:
+  const Inputs& inputs_;
+  std::optional<Rgb> background_;
+  CellCanvas canvas_;
+  std::vector<std::vector<Rgb8>> colors_;  // by palette, of set `set`
+  std::vector<std::uint8_t> indices_;
+};
+
+// The height of the swatches of every set of every palette of `inputs`.
+// Returns false with `problem` filled when they would be too big for
+// `scale`.
+bool PlanSwatches(const Inputs& inputs, unsigned scale, const std::string& outputName, std::uint32_t& height,
+                  Problem& problem);
+
+// Every set of every palette in order as rows of 16 squares of 16 x 16
+// pixels, 256 pixels wide, colour 0 included, a row at a time.
+class SwatchRows : public PictureRows {
+ public:
+  SwatchRows(const Inputs& inputs, std::uint32_t height) : inputs_(inputs), height_(height) {}
+
+  std::uint32_t Width() const override { return kSwatchSide * kSwatchesPerRow; }
+  std::uint32_t Height() const override { return height_; }
+  void Row(std::uint32_t y, std::uint8_t* rgba) override;
+
+ private:
+  const Inputs& inputs_;
+  std::uint32_t height_;
+};
+
+// `rows` with every pixel made `scale` x `scale` pixels; the row below is
+// asked for once for every `scale` rows given.
+class ScaledRows : public PictureRows {
+ public:
+  ScaledRows(PictureRows& rows, unsigned scale);
+
+  std::uint32_t Width() const override { return rows_.Width() * scale_; }
+  std::uint32_t Height() const override { return rows_.Height() * scale_; }
+  void Row(std::uint32_t y, std::uint8_t* rgba) override;
+
+ private:
+  PictureRows& rows_;
+  unsigned scale_;
+  std::vector<std::uint8_t> row_;
+  std::uint32_t rowY_ = UINT32_MAX;  // which row `row_` holds
+};
+
+// The whole picture of `rows`: RGBA, or RGB (alpha dropped) when
+// `channels` is 3.
+Picture PictureOf(PictureRows& rows, unsigned channels);
+
 // Draws every cell of `inputs` in order, each at its offset, through set
 // `set` of its palette, over a canvas reaching from (min(0, left edges),
 // min(0, top edges)) to the largest right and bottom edges. Index 0 and
 // what no cell covers are transparent, or `background` when given (then the
-// picture is RGB). Frees each cell's bytes once drawn. The caller has
+// picture is RGB). Frees the cells' bytes once drawn. The caller has
 // checked the set (CheckSet). Returns false with `problem` filled for a
 // pixel index beyond its palette's colours, a canvas of no pixels or one too
 // big for `scale`; `outputName` names the picture in those last two.

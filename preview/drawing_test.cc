@@ -173,6 +173,56 @@ TEST(DrawingTest, SwatchesShowEverySetOfEveryPalette) {
             Bytes(&picture.pixels[(240 * 256 + 239) * 3], &picture.pixels[(240 * 256 + 239) * 3] + 3));
 }
 
+TEST(DrawingTest, RowsReachTheFarCornersOfAWideCanvas) {
+  // Two 1 x 1 cells at (-8192, -8192) and (8191, 8191): a 16384 x 16384
+  // canvas, drawn a row at a time.
+  Inputs inputs;
+  inputs.palettes.push_back(Palette(1));
+  inputs.cells.push_back(Cell(1, 1, 0, 0, {1}));
+  inputs.cells.push_back(Cell(1, 1, 0, 0, {2}));
+  inputs.cells[0].layout.offsetX = inputs.cells[0].layout.offsetY = -8192;
+  inputs.cells[1].layout.offsetX = inputs.cells[1].layout.offsetY = 8191;
+  CellCanvas canvas;
+  Problem problem;
+  ASSERT_TRUE(PlanCellCanvas(inputs, 1, "out.png", canvas, problem)) << problem.what;
+  CellRows rows(inputs, 0, std::nullopt, canvas);
+  ASSERT_EQ(16384u, rows.Width());
+  ASSERT_EQ(16384u, rows.Height());
+  Bytes row(16384 * 4);
+  const auto opaque = [&] {
+    std::vector<std::size_t> xs;
+    for (std::size_t x = 0; x < 16384; ++x) {
+      if (row[x * 4 + 3] != 0) xs.push_back(x);
+    }
+    return xs;
+  };
+  rows.Row(0, row.data());
+  EXPECT_EQ(std::vector<std::size_t>{0}, opaque());
+  EXPECT_EQ((Bytes{1, 101, 200, 0xFF}), Bytes(row.begin(), row.begin() + 4));
+  rows.Row(8192, row.data());
+  EXPECT_TRUE(opaque().empty());
+  rows.Row(16383, row.data());
+  EXPECT_EQ(std::vector<std::size_t>{16383}, opaque());
+  EXPECT_EQ((Bytes{2, 102, 200, 0xFF}), Bytes(row.end() - 4, row.end()));
+}
+
+TEST(DrawingTest, ScaledRowsAreTheScaledPicture) {
+  Inputs inputs;
+  inputs.palettes.push_back(Palette(1));
+  inputs.cells.push_back(Cell(3, 2, -1, 1, {1, 0, 3, 4, 5, 0}));
+  CellCanvas canvas;
+  Problem problem;
+  ASSERT_TRUE(PlanCellCanvas(inputs, 3, "out.png", canvas, problem));
+  CellRows rows(inputs, 0, std::nullopt, canvas);
+  ScaledRows scaled(rows, 3);
+  const Picture expected = ScalePicture(PictureOf(rows, 4), 3);
+  const Picture got = PictureOf(scaled, 4);
+  EXPECT_EQ(expected.width, got.width);
+  EXPECT_EQ(expected.height, got.height);
+  EXPECT_EQ(expected.pixels, got.pixels);
+  EXPECT_EQ((std::vector<std::string>{"...", "1.3", "45."}), Indices(PictureOf(rows, 4)));
+}
+
 TEST(DrawingTest, ScalingMakesEveryPixelASquare) {
   Picture picture{2, 1, 3, {1, 2, 3, 4, 5, 6}};
   const Picture scaled = ScalePicture(picture, 2);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiss::preview {
@@ -41,6 +42,17 @@ Bytes Cut(Bytes bytes, std::size_t size) {
 }
 
 const Bytes kPalette = GsPalette(12, 16, 1, 32);
+
+// The start of a BMP picture: "BM", the file header's 12 other bytes and a
+// 40-byte info header.
+const Bytes kBmp = [] {
+  Bytes bytes = {'B', 'M'};
+  bytes.resize(14, 0);
+  bytes.insert(bytes.end(), {40, 0, 0, 0});
+  bytes.resize(54, 0);
+  return bytes;
+}();
+const Bytes kPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
 
 // Reads `bytes` as the file `name` after a good palette (when `afterPalette`).
 bool Read(const std::string& name, const Bytes& bytes, Inputs& inputs, Problem& problem, bool afterPalette = true,
@@ -82,6 +94,47 @@ TEST(InputsTest, RecognisesFilesByContentThenByExtension) {
   }
 }
 
+TEST(InputsTest, TellsPicturesAndConfigurationsApart) {
+  Bytes noInfo = kBmp;
+  noInfo[14] = 7;  // no BMP header has 7 bytes: a v2.24 cell 19778 pixels wide
+  struct Case {
+    std::string name;
+    Bytes head;
+    FileKind kind;
+  };
+  const auto text = [](std::string_view line) { return Bytes(line.begin(), line.end()); };
+  const std::vector<Case> cases = {
+      {"a.cel", kBmp, FileKind::kBmp},
+      {"a.cnf", kPng, FileKind::kPng},
+      {"a.cel", noInfo, FileKind::kCell},
+      {"a.cel", Cut(kBmp, 17), FileKind::kCell},
+      {"doll.cnf", {1, 2, 0, 0}, FileKind::kConfiguration},
+      {"doll.CNF", {}, FileKind::kConfiguration},
+      {"doll.txt", text("; my doll\r\n%doll.kcf\r\n#0 body"), FileKind::kConfiguration},
+      {"doll", text("#0 body.cel\t*0\n$0 1,1\x1A\x01\x02"), FileKind::kConfiguration},
+      {"doll.cel", text("(448,320)\n"), FileKind::kConfiguration},
+      {"a.cel", text("$0 1,1\n\x01"), FileKind::kCell},       // a control byte
+      {"a.cel", text("hello, 1,1\n"), FileKind::kCell},       // a first byte no line has
+      {"a.kcf", text("; a palette?\n"), FileKind::kPalette},  // the extension first
+      {"a.cel", {';', 1, 2, 0}, FileKind::kCell},             // a v2.24 cell 315 pixels wide
+      {"a.cel", {}, FileKind::kCell},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + std::string(c.head.begin(), c.head.end()));
+    std::string what;
+    EXPECT_EQ(c.kind, Recognise(c.head, c.name, what));
+  }
+}
+
+TEST(InputsTest, AConfigurationAmongTheFilesIsAUsageError) {
+  Inputs inputs;
+  Problem problem;
+  EXPECT_FALSE(Read("doll.cnf", {'%', 'a'}, inputs, problem));
+  EXPECT_EQ("doll.cnf", problem.name);
+  EXPECT_EQ("a configuration is drawn on its own; give it as the only FILE", problem.what);
+  EXPECT_TRUE(problem.usage);
+}
+
 TEST(InputsTest, RefusesFilesThatCannotBeUsed) {
   Bytes bigCell = GsCell(8, 0, 0, 0);
   bigCell[9] = 0x80;  // width 32768
@@ -117,6 +170,10 @@ TEST(InputsTest, RefusesFilesThatCannotBeUsed) {
       {"a.kcf", Bytes(33, 0), "headerless palette is 33 bytes, not a non-zero multiple of 32"},
       {"a.kcf", Bytes(31, 0), "headerless palette is 31 bytes, not a non-zero multiple of 32"},
       {"a.kcf", {}, "headerless palette is 0 bytes, not a non-zero multiple of 32"},
+      {"a.kcf", Bytes(11 * 32, 0), "headerless palette is 352 bytes, more than its 10 sets of 32 bytes"},
+      {"a.cel", Cut(kBmp, 18), "a BMP picture, not a cell: make a cell with zarn"},
+      {"a.kcf", kBmp, "a BMP picture, not a cell: make a cell with zarn"},
+      {"a.cel", kPng, "a PNG picture, not a cell: save it as a BMP and make a cell with zarn"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -15,12 +15,14 @@ inline constexpr char kUsage[] =
     "\n"
     "FILE: palette files (.KCF) and cell files (.CEL) in drawing order; a palette\n"
     "applies to the cells after it, up to the next palette. Given palettes only,\n"
-    "draws their colours as swatches.\n"
+    "draws their colours as swatches. Given a configuration (.CNF) as the only\n"
+    "FILE, draws one of its sets as a viewer shows it.\n"
     "\n"
     "  -o, --output=FILE      the PNG to write ('-' for standard output); default:\n"
-    "                         the first cell's name (or the first palette's) with\n"
-    "                         the extension .png\n"
-    "  -s, --set=N            draw with palette set N (default 0)\n"
+    "                         NAME-preview.png beside the configuration, else the\n"
+    "                         first cell, else the first palette, NAME its base name\n"
+    "  -s, --set=N            draw with palette set N, or the configuration's set N\n"
+    "                         (default 0)\n"
     "  -b, --background=COLOUR  RRGGBB or #RRGGBB: fill what no cell covers and\n"
     "                         write an RGB PNG (default: transparent, RGBA)\n"
     "  -z, --scale=N          draw every pixel as N x N pixels, 1 to 16 (default 1)\n"
@@ -43,6 +45,7 @@ inline constexpr char kBadOutput[] = "invalid output '%s': a file name, or - for
 inline constexpr char kNoFile[] = "no FILE given";
 inline constexpr char kTerminalAndOutput[] = "--terminal draws on standard output; it takes no --output";
 inline constexpr char kCellBeforePalette[] = "a cell before any palette; name its palette first";
+inline constexpr char kConfigurationNotAlone[] = "a configuration is drawn on its own; give it as the only FILE";
 
 // Files that cannot be used (exit status 1).
 inline constexpr char kNoSuchFile[] = "no such file";
@@ -62,12 +65,23 @@ inline constexpr char kPaletteColors[] = "palette has %u colours per set, not 16
 inline constexpr char kPaletteNoSet[] = "palette has no set";
 inline constexpr char kPaletteSize[] = "palette is %llu bytes, its header says %llu";
 inline constexpr char kHeaderlessSize[] = "headerless palette is %llu bytes, not a non-zero multiple of 32";
+inline constexpr char kHeaderlessSets[] = "headerless palette is %llu bytes, more than its 10 sets of 32 bytes";
+inline constexpr char kBmpPicture[] = "a BMP picture, not a cell: make a cell with zarn";
+inline constexpr char kPngPicture[] = "a PNG picture, not a cell: save it as a BMP and make a cell with zarn";
 inline constexpr char kNoSuchSet[] = "there is no set %u; the palette's sets are 0 to %u";
 inline constexpr char kIndexTooHigh[] =
     "pixel (%u, %u) has index %u, not below the %u colours per set of its palette %s";
 inline constexpr char kNoPixels[] = "the picture has no pixels (%lld x %lld)";
 inline constexpr char kTooLarge[] =
     "the picture would be %lld x %lld pixels; at most 32768 wide and high and 268435456 in all";
+inline constexpr char kNoPaletteLine[] = "no '%' line; the screen takes colour 0 of palette 0";
+inline constexpr char kNoDollSet[] = "there is no set %u; the configuration's sets are 0 to %u";
+inline constexpr char kNoColorSet[] = "palette %u (%s) has %u colour sets, none for colour set %u";
+inline constexpr char kPaletteNotCell[] = "a palette, not a cell";
+inline constexpr char kCellNotPalette[] = "a cell, not a palette";
+inline constexpr char kConfigurationNotCell[] = "a configuration, not a cell";
+inline constexpr char kBmpNotPalette[] = "a BMP picture, not a palette: make a palette with quim";
+inline constexpr char kPngNotPalette[] = "a PNG picture, not a palette: save it as a BMP and make a palette with quim";
 inline constexpr char kOutputIsInput[] = "is one of the files to draw; choose another name with -o";
 inline constexpr char kOutOfMemory[] = "not enough memory for the picture";
 

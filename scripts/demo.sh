@@ -9,7 +9,9 @@
 #   4. tesh *.CEL and tesh *.KCF, which must report no warning;
 #   5. celtopng: the whole doll, every cell at its offset through its
 #      palette, on the terminal and into a PNG that stays in the build
-#      directory (demo-doll.png), whose place it gives.
+#      directory (demo-doll.png), whose place it gives;
+#   6. celtopng on the doll's configuration (examples/demo.cnf): set 0 as a
+#      viewer shows it, on the terminal and into demo-doll-set0.png.
 # Needs no standard input. Exits non-zero as soon as a step fails.
 # KISS_BUILD_DIR chooses the build directory (default build/); KISS_DEMO_KEEP=1
 # keeps the scratch directory for a look at the files afterwards.
@@ -153,5 +155,19 @@ run_step logs/celtopng.log "$celtopng" -z 2 -o "$png" "${drawing[@]}"
   exit 1
 }
 
+# The doll as a viewer shows it, from its configuration: each object at its
+# place in the set, the first cell of the file in front.
+cp "$root/examples/demo.cnf" .
+heading "celtopng -t demo.cnf"
+run_step logs/celtopng-config-terminal.log "$celtopng" -t demo.cnf
+config_png="$build/demo-doll-set0.png"
+heading "celtopng -s 0 -z 2 -o $config_png demo.cnf"
+run_step logs/celtopng-config.log "$celtopng" -s 0 -z 2 -o "$config_png" demo.cnf
+[ "$(head -c 8 "$config_png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || {
+  echo "demo: $config_png is not a PNG" >&2
+  exit 1
+}
+
 echo "Demo complete: 2 palettes and $((${#doll[@]} + 1)) cells, checked by tesh without a warning."
 echo "The doll, drawn by celtopng at twice its size: $png"
+echo "The doll from its configuration demo.cnf, set 0, at twice its size: $config_png"

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -181,14 +183,25 @@ void ExpectPicture(const DecodedPng& png, const std::vector<std::vector<Pixel>>&
 
 DecodedPng ReadPng(const std::string& path) { return DecodePng(ReadFile(path)); }
 
+// The colour of pixel (x, y) of a picture that must be opaque there, RGB or
+// RGBA as its writer chose; nothing when it is not opaque.
+Pixel OpaquePixel(const DecodedPng& png, int x, int y) {
+  const std::uint8_t* got = &png.pixels[(static_cast<std::size_t>(y) * png.width + x) * png.channels];
+  if (png.channels == 4 && got[3] != 0xFF) return std::nullopt;
+  return Rgb{got[0], got[1], got[2]};
+}
+
 // --- Drawing ----------------------------------------------------------------------
 
 TEST(CeltopngCliTest, DrawsTheDollAtItsOffsetsBesideTheFirstCell) {
   ScopedTempDir dir;
   WriteDoll(dir);
-  // Names are taken as given, else looked up ignoring case, directories included.
+  // Names are taken as given, else looked up ignoring case, directories
+  // included. The default name leaves the user's own body.png alone.
+  WriteFile(dir / "Kiss/body.png", "my drawing");
   RunOk(dir, {"kiss/doll.kcf", "KISS/BODY.cel", "Kiss/hat.CEL", "Kiss/RIBBON.KCF", "kiss/ribbon.cel"});
-  ExpectPicture(ReadPng(dir / "Kiss/body.png"), DollPicture());
+  ExpectPicture(ReadPng(dir / "Kiss/body-preview.png"), DollPicture());
+  EXPECT_EQ("my drawing", testing::ReadTextFile(dir / "Kiss/body.png"));
   // An absolute path, options among the files, an existing file replaced.
   RunOk(dir, {dir / "Kiss/DOLL.KCF", "-o", "doll.png", dir / "Kiss/body.CEL", "--", "Kiss/hat.CEL", "Kiss/RIBBON.KCF",
               "Kiss/ribbon.CEL"});
@@ -196,8 +209,13 @@ TEST(CeltopngCliTest, DrawsTheDollAtItsOffsetsBesideTheFirstCell) {
   RunOk(dir,
         {"--output=doll.png", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL", "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"});
   ExpectPicture(ReadPng(dir / "doll.png"), DollPicture());
-  EXPECT_EQ((std::vector<std::string>{"DOLL.KCF", "RIBBON.KCF", "body.CEL", "body.png", "hat.CEL", "ribbon.CEL"}),
+  EXPECT_EQ((std::vector<std::string>{"DOLL.KCF", "RIBBON.KCF", "body-preview.png", "body.CEL", "body.png", "hat.CEL",
+                                      "ribbon.CEL"}),
             testing::ListDir(dir / "Kiss"));
+  // Named with -o, it is replaced.
+  RunOk(dir, {"-o", "Kiss/body.png", "Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/hat.CEL", "Kiss/RIBBON.KCF",
+              "Kiss/ribbon.CEL"});
+  ExpectPicture(ReadPng(dir / "Kiss/body.png"), DollPicture());
 }
 
 TEST(CeltopngCliTest, DrawsWithTheSetTheBackgroundAndTheScaleAsked) {
@@ -221,17 +239,15 @@ TEST(CeltopngCliTest, PalettesAloneMakeSwatches) {
   for (int i = 0; i < 16; ++i) headerless.insert(headerless.end(), {static_cast<std::uint8_t>(i << 4), 0x0F});
   WriteFile(dir / "old.ccb", headerless);
   RunOk(dir, {"Kiss/DOLL.KCF", "old.ccb"});
-  const DecodedPng png = ReadPng(dir / "Kiss/DOLL.png");
+  const DecodedPng png = ReadPng(dir / "Kiss/DOLL-preview.png");
   ASSERT_TRUE(png.ok);
   ASSERT_EQ(256, png.width);
   ASSERT_EQ(48, png.height);
-  ASSERT_EQ(4, png.channels);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 256; ++x) {
       const int i = x / 16;
       const Rgb want = y < 32 ? DollColor(i, y / 16) : Rgb{static_cast<std::uint8_t>(i * 17), 0xFF, 0};
-      const std::uint8_t* got = &png.pixels[(static_cast<std::size_t>(y) * 256 + x) * 4];
-      ASSERT_EQ((Bytes{want[0], want[1], want[2], 0xFF}), Bytes(got, got + 4)) << x << ", " << y;
+      ASSERT_EQ(Pixel(want), OpaquePixel(png, x, y)) << x << ", " << y;
     }
   }
   // 256 colours a set: 16 rows of squares.
@@ -239,8 +255,7 @@ TEST(CeltopngCliTest, PalettesAloneMakeSwatches) {
   const DecodedPng ribbon = ReadPng(dir / "r.png");
   ASSERT_TRUE(ribbon.ok);
   EXPECT_EQ(256, ribbon.height);
-  const std::uint8_t* last = &ribbon.pixels[(255 * 256 + 255) * 4];
-  EXPECT_EQ((Bytes{255, 0, 0x40, 0xFF}), Bytes(last, last + 4));
+  EXPECT_EQ(Pixel(Rgb{255, 0, 0x40}), OpaquePixel(ribbon, 255, 255));
 }
 
 TEST(CeltopngCliTest, WritesThePngToStandardOutput) {
@@ -454,7 +469,7 @@ TEST(CeltopngCliTest, EveryErrorSaysWhatAndLeavesTheDirectoryUnchanged) {
        {{"p.kcf", palette}, {"x.cel", {0, 0, 5, 0}}},
        {"p.kcf", "x.cel"},
        1,
-       "celtopng: x.png: the picture has no pixels (0 x 5)\n"},
+       "celtopng: x-preview.png: the picture has no pixels (0 x 5)\n"},
       {"too wide",
        {{"p.kcf", palette}, {"x.cel", wide}},
        {"-z16", "p.kcf", "x.cel"},
@@ -463,7 +478,7 @@ TEST(CeltopngCliTest, EveryErrorSaysWhatAndLeavesTheDirectoryUnchanged) {
        "all\n"},
       {"output is an input",
        {{"p.kcf", palette}, {"x.png", cell}},
-       {"p.kcf", "x.png"},
+       {"p.kcf", "x.png", "-o", "x.png"},
        1,
        "celtopng: x.png: is one of the files to draw; choose another name with -o\n"},
       {"no directory for the output",
@@ -529,8 +544,9 @@ TEST(CeltopngCliTest, EveryErrorSaysWhatAndLeavesTheDirectoryUnchanged) {
         WriteFile(dir / name, bytes);
       }
     }
-    // An existing PNG of the default name stays as it was.
+    // An existing PNG of the default name, and one named as the cell, stay as they were.
     if (c.files.count("x.png") == 0) WriteFile(dir / "x.png", "old");
+    WriteFile(dir / "x-preview.png", "old");
     const auto before = Snapshot(dir);
     const RunResult result = RunCeltopng(dir, c.args);
     EXPECT_EQ(c.status, result.exitStatus) << result;
@@ -567,6 +583,311 @@ TEST(CeltopngCliTest, AFullStandardOutputIsAWriteFailure) {
     EXPECT_EQ("celtopng: standard output: write failed\n", result.err);
   }
   EXPECT_EQ(before, Snapshot(dir));
+}
+
+// --- Configurations -------------------------------------------------------------
+
+// The doll's configuration in Kiss/: names in other cases than the files',
+// hat in front of body, ribbon (through RIBBON.KCF) in set 1 only.
+constexpr char kDollConfig[] =
+    "; the doll\r\n"
+    "=512K\r\n"
+    "(4,3)\r\n"
+    "[5\r\n"
+    "%doll.kcf\r\n"
+    "%RIBBON.KCF ; the ribbon's own\r\n"
+    "#0.10 HAT.CEL\r\n"
+    "#1 body.cel * 0\r\n"
+    "#2 ribbon.cel *1 :1 ;%t50\r\n"
+    "$0 1,1 0,0\r\n"
+    "$1 * -2,-1\r\n"
+    "\t2,0\r\n";
+
+// Set 0: the canvas in colour 0; body at (1, 1), its index 0 showing the
+// canvas; the hat over it at (1, 1), its index 0 showing the body.
+std::vector<std::vector<Pixel>> DollSet0() {
+  const Pixel c = DollColor(0);
+  return {{c, c, c, c}, {c, DollColor(7), DollColor(2), DollColor(3)}, {c, c, DollColor(5), DollColor(6)}};
+}
+
+// Set 1, colour set 1: no hat; body at (-1, 0), cut on the left; ribbon at
+// (1, 2), its lower row cut off.
+std::vector<std::vector<Pixel>> DollSet1() {
+  const Pixel c = DollColor(0, 1);
+  return {
+      {DollColor(2, 1), DollColor(3, 1), c, c}, {DollColor(5, 1), DollColor(6, 1), c, c}, {c, RibbonColor(200), c, c}};
+}
+
+// Compares an opaque PNG with the expected pixels, each `scale` x `scale`.
+void ExpectOpaquePicture(const DecodedPng& png, const std::vector<std::vector<Pixel>>& expected, int scale = 1) {
+  ASSERT_TRUE(png.ok);
+  ASSERT_EQ(static_cast<int>(expected[0].size()) * scale, png.width);
+  ASSERT_EQ(static_cast<int>(expected.size()) * scale, png.height);
+  for (int y = 0; y < png.height; ++y) {
+    for (int x = 0; x < png.width; ++x) {
+      ASSERT_EQ(expected[y / scale][x / scale], OpaquePixel(png, x, y)) << "pixel (" << x << ", " << y << ")";
+    }
+  }
+}
+
+TEST(CeltopngCliTest, DrawsAConfigurationsSetAsAViewerShowsIt) {
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  WriteFile(dir / "Kiss/doll.cnf", kDollConfig);
+  // The PNG beside the configuration, named after it.
+  RunOk(dir, {"Kiss/DOLL.CNF"});
+  ExpectOpaquePicture(ReadPng(dir / "Kiss/doll-preview.png"), DollSet0());
+  RunOk(dir, {"-s1", "-z", "2", "-o", "one.png", "Kiss/doll.cnf"});
+  ExpectOpaquePicture(ReadPng(dir / "one.png"), DollSet1(), 2);
+
+  // Known by its text whatever its name.
+  WriteFile(dir / "doll.txt", "(4,3)\n%Kiss/DOLL.KCF\n#0 Kiss/hat.CEL\n$0 3,2\n");
+  RunOk(dir, {"doll.txt"});
+  const Pixel c = DollColor(0);
+  ExpectOpaquePicture(ReadPng(dir / "doll-preview.png"), {{c, c, c, c}, {c, c, c, c}, {c, c, c, DollColor(7)}});
+  // The screen a configuration does not give.
+  WriteFile(dir / "wide.txt", "%Kiss/DOLL.KCF\n$0\n");
+  RunOk(dir, {"wide.txt"});
+  const DecodedPng wide = ReadPng(dir / "wide-preview.png");
+  EXPECT_EQ(448, wide.width);
+  EXPECT_EQ(320, wide.height);
+
+  const RunResult terminal = RunCeltopng(dir, {"-t", "-s", "1", "Kiss/doll.cnf"});
+  EXPECT_EQ(0, terminal.exitStatus) << terminal;
+  const auto screen = ReadScreen(terminal.out);
+  ASSERT_EQ("", screen.error) << testing::ShowBytes(terminal.out);
+  // The odd last row's lower half is the terminal's own.
+  std::vector<std::vector<Pixel>> shown = DollSet1();
+  shown.emplace_back(4);
+  EXPECT_EQ(shown, screen.rows);
+}
+
+TEST(CeltopngCliTest, AWrongConfigurationGetsOneLineWithItsLineAndNothingWritten) {
+  const Bytes bmp = Join({{'B', 'M'}, Bytes(12, 0), {40, 0, 0, 0}, Bytes(40, 0)});
+  const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+  struct Case {
+    std::string what;
+    std::string config;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"a missing cell",
+       "%doll.kcf\n;\n#0 gone.cel\n$0 0,0\n",
+       {},
+       1,
+       "celtopng: Kiss/d.cnf:3: gone.cel: no such file\n"},
+      {"no palette", "%doll.kcf\n#0 hat.cel *2\n$0\n", {}, 1, "celtopng: Kiss/d.cnf:2: no palette 2\n"},
+      {"a continuation line's own number",
+       "%doll.kcf\n$0 1,1\n;\n 2,x\n",
+       {},
+       1,
+       "celtopng: Kiss/d.cnf:4: malformed position 'x'\n"},
+      {"an object past its limit",
+       "%doll.kcf\n#1024 hat.cel\n$0\n",
+       {},
+       1,
+       "celtopng: Kiss/d.cnf:2: object number 1024 is past its limits 0 to 1023\n"},
+      {"a screen past its limits",
+       "(16385,1)\n%doll.kcf\n$0\n",
+       {},
+       1,
+       "celtopng: Kiss/d.cnf:1: screen width 16385 is past its limits 1 to 16384\n"},
+      {"no set line", "%doll.kcf\n#0 hat.cel\n", {}, 1, "celtopng: Kiss/d.cnf: no '$' line\n"},
+      {"a set past the sets",
+       "%doll.kcf\n$0\n",
+       {"-s", "1"},
+       1,
+       "celtopng: Kiss/d.cnf: there is no set 1; the configuration's sets are 0 to 0\n"},
+      {"a colour set past the palette's",
+       "%doll.kcf\n$0\n$2\n",
+       {"-s1"},
+       1,
+       "celtopng: Kiss/d.cnf:3: palette 0 (doll.kcf) has 2 colour sets, none for colour set 2\n"},
+      {"colours past the palette, drawn or not",
+       "%RIBBON.KCF\n%doll.kcf\n#0 ribbon.cel *1 :3\n$0\n",
+       {},
+       1,
+       "celtopng: Kiss/d.cnf:3: ribbon.cel: pixel (0, 0) has index 200, not below the 16 colours per set of its "
+       "palette doll.kcf\n"},
+      {"a BMP named as a cell",
+       "%doll.kcf\n#0 pic.cel\n$0\n",
+       {},
+       1,
+       "celtopng: Kiss/d.cnf:2: pic.cel: a BMP picture, not a cell: make a cell with zarn\n"},
+      {"the screen too big for the scale",
+       "(16384,2)\n%doll.kcf\n$0\n",
+       {"-z3"},
+       1,
+       "celtopng: Kiss/d-preview.png: the picture would be 49152 x 6 pixels; at most 32768 wide and high and "
+       "268435456 in all\n"},
+      {"more files",
+       "%doll.kcf\n$0\n",
+       {"Kiss/doll.kcf"},
+       2,
+       "celtopng: a configuration is drawn on its own; give it as the only FILE\n" + std::string(kTryHelp)},
+      {"the output one of its files",
+       "%doll.kcf\n#0 hat.cel\n$0\n",
+       {"-o", "Kiss/hat.CEL"},
+       1,
+       "celtopng: Kiss/hat.CEL: is one of the files to draw; choose another name with -o\n"},
+      {"a BMP given",
+       "",
+       {"Kiss/pic.cel"},
+       1,
+       "celtopng: Kiss/pic.cel: a BMP picture, not a cell: make a cell with zarn\n"},
+      {"a PNG given",
+       "",
+       {"Kiss/DOLL.KCF", "Kiss/pic.png"},
+       1,
+       "celtopng: Kiss/pic.png: a PNG picture, not a cell: save it as a BMP and make a cell with zarn\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    WriteDoll(dir);
+    WriteFile(dir / "Kiss/pic.cel", bmp);
+    WriteFile(dir / "Kiss/pic.png", png);
+    WriteFile(dir / "Kiss/d.cnf", c.config);
+    WriteFile(dir / "Kiss/d-preview.png", "old");
+    const auto before = Snapshot(dir);
+    std::vector<std::string> args = c.args;
+    if (!c.config.empty()) args.insert(args.begin(), "Kiss/d.cnf");
+    const RunResult result = RunCeltopng(dir, args);
+    EXPECT_EQ(c.status, result.exitStatus) << result;
+    EXPECT_EQ(c.err, result.err);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ(before, Snapshot(dir));
+  }
+}
+
+// What happened in a directory during a run, in order: "open NAME",
+// "read NAME" (closed unwritten) and "create NAME".
+std::vector<std::string> WatchRun(const ScopedTempDir& dir, const std::string& watched,
+                                  const std::vector<std::string>& args) {
+  const int watch = ::inotify_init1(IN_NONBLOCK);
+  if (watch < 0 || ::inotify_add_watch(watch, watched.c_str(), IN_OPEN | IN_CLOSE_NOWRITE | IN_CREATE) < 0) {
+    ADD_FAILURE() << "inotify: " << std::strerror(errno);
+    return {};
+  }
+  const RunResult result = RunCeltopng(dir, args);
+  EXPECT_EQ(0, result.exitStatus) << result;
+  std::vector<std::string> events;
+  alignas(inotify_event) char buffer[65536];
+  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      const std::string name = event->len > 0 ? event->name : "";
+      if (event->mask & IN_CREATE) events.push_back("create " + name);
+      if (event->mask & IN_OPEN) events.push_back("open " + name);
+      if (event->mask & IN_CLOSE_NOWRITE) events.push_back("read " + name);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  return events;
+}
+
+TEST(CeltopngCliTest, CreatesItsOutputOnlyOnceEveryInputIsReadAndChecked) {
+  KISS_SKIP_UNDER_WINE("inotify sees the host's own opening of the files under wine");
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  WriteFile(dir / "Kiss/doll.cnf", kDollConfig);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> inputs;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"Kiss/doll.cnf"}, {"doll.cnf", "DOLL.KCF", "RIBBON.KCF", "hat.CEL", "body.CEL", "ribbon.CEL"}},
+           {{"Kiss/DOLL.KCF", "Kiss/body.CEL", "Kiss/RIBBON.KCF", "Kiss/ribbon.CEL"},
+            {"DOLL.KCF", "body.CEL", "RIBBON.KCF", "ribbon.CEL"}}}) {
+    SCOPED_TRACE(c.args[0]);
+    const std::vector<std::string> events = WatchRun(dir, dir / "Kiss", c.args);
+    const std::string shown = ::testing::PrintToString(events);
+    const auto created = std::find_if(events.begin(), events.end(),
+                                      [](const std::string& event) { return event.rfind("create ", 0) == 0; });
+    ASSERT_NE(events.end(), created) << shown;
+    // Every input was read before the first file was created, and none is
+    // opened again.
+    for (const std::string& input : c.inputs) {
+      EXPECT_NE(created, std::find(events.begin(), created, "read " + input)) << input << " " << shown;
+      EXPECT_EQ(events.end(), std::find(created, events.end(), "open " + input)) << input << " " << shown;
+    }
+  }
+}
+
+TEST(CeltopngCliTest, JudgesAFileByItsSizeBeforeReadingIt) {
+  KISS_SKIP_UNDER_WINE("wine needs more address space than the limit leaves");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit leaves";
+#endif
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  // Sparse files far larger than their forms allow: a headerless palette of
+  // 1 GiB and a cell whose header gives 36 bytes, in 4 GiB.
+  const auto sparse = [&](const std::string& name, const Bytes& head, std::uintmax_t size) {
+    WriteFile(dir / name, head);
+    std::filesystem::resize_file(dir / name, size);
+  };
+  sparse("big.kcf", {}, std::uintmax_t{1} << 30);
+  sparse("big.cel", Join({GsCellHeader(4, 2, 2, 0, 0), {0, 0}}), std::uintmax_t{4} << 30);
+  const std::vector<std::string> before = testing::ListDir(dir.path());
+  RunOptions limited;
+  limited.addressSpaceLimit = 256ll << 20;
+  const RunResult palette = RunCeltopng(dir, {"big.kcf"}, limited);
+  EXPECT_EQ(1, palette.exitStatus) << palette;
+  EXPECT_EQ("celtopng: big.kcf: headerless palette is 1073741824 bytes, more than its 10 sets of 32 bytes\n",
+            palette.err);
+  const RunResult cell = RunCeltopng(dir, {"Kiss/DOLL.KCF", "big.cel"}, limited);
+  EXPECT_EQ(1, cell.exitStatus) << cell;
+  EXPECT_EQ("celtopng: big.cel: cell is 4294967296 bytes, its header says 34\n", cell.err);
+  EXPECT_EQ(before, testing::ListDir(dir.path()));
+  // Eleven sets are refused at any size; ten are drawn.
+  WriteFile(dir / "eleven.kcf", Bytes(11 * 32, 0));
+  const RunResult eleven = RunCeltopng(dir, {"eleven.kcf"});
+  EXPECT_EQ(1, eleven.exitStatus) << eleven;
+  EXPECT_EQ("celtopng: eleven.kcf: headerless palette is 352 bytes, more than its 10 sets of 32 bytes\n", eleven.err);
+  WriteFile(dir / "ten.kcf", Bytes(10 * 32, 0));
+  RunOk(dir, {"ten.kcf"});
+  EXPECT_EQ(160, ReadPng(dir / "ten-preview.png").height);
+}
+
+std::uint32_t Be32(const Bytes& bytes, std::size_t at) {
+  return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+         bytes[at + 3];
+}
+
+TEST(CeltopngCliTest, DrawsAWideCanvasWithoutHoldingIt) {
+  KISS_SKIP_UNDER_WINE("wine needs more address space than the limit leaves");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit leaves";
+#endif
+  // Two 1 x 1 cells at (-8192, -8192) and (8191, 8191): a canvas of
+  // 16384 x 16384 pixels, 1 GiB as RGBA, drawn within a quarter of that.
+  ScopedTempDir dir;
+  WriteDoll(dir);
+  WriteFile(dir / "a.cel", Join({GsCellHeader(8, 1, 1, -8192, -8192), {1}}));
+  WriteFile(dir / "b.cel", Join({GsCellHeader(8, 1, 1, 8191, 8191), {2}}));
+  RunOptions limited;
+  limited.addressSpaceLimit = 256ll << 20;
+  const RunResult result = RunCeltopng(dir, {"-o", "wide.png", "Kiss/DOLL.KCF", "a.cel", "b.cel"}, limited);
+  ASSERT_EQ(0, result.exitStatus) << result;
+  // A whole PNG of that size: its header, then chunks up to the end chunk.
+  const Bytes png = ReadFile(dir / "wide.png");
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ((Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), Bytes(png.begin(), png.begin() + 8));
+  EXPECT_EQ("IHDR", std::string(png.begin() + 12, png.begin() + 16));
+  EXPECT_EQ(16384u, Be32(png, 16));
+  EXPECT_EQ(16384u, Be32(png, 20));
+  std::size_t at = 8;
+  std::string last;
+  while (at + 12 <= png.size()) {
+    last.assign(png.begin() + static_cast<std::ptrdiff_t>(at) + 4, png.begin() + static_cast<std::ptrdiff_t>(at) + 8);
+    at += 12 + std::size_t{Be32(png, at)};
+  }
+  EXPECT_EQ(png.size(), at);
+  EXPECT_EQ("IEND", last);
 }
 
 // Runs as the user nobody when the tests run as root, who may read and write

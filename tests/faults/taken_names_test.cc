@@ -1,10 +1,10 @@
 // Names the programs would create that are taken by something other than a
-// file: a directory or a FIFO. The create fails with the open error, at
-// once (a FIFO never makes a program wait for a reader or writer), and what
-// stands under the name is left alone. A directory or FIFO is no ordinary
-// file either, so it never draws quim's overwrite question nor counts as a
-// match for tesh, and a name that differs from it only in case is looked up
-// past it.
+// file: a directory, a FIFO or a symbolic link that leads nowhere. The
+// create fails with the open error, at once (a FIFO never makes a program
+// wait for a reader or writer), and what stands under the name is left
+// alone. None of them is an ordinary file either, so it never draws quim's
+// overwrite question nor counts as a match for tesh, and a name that differs
+// from it only in case is looked up past it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,48 +16,70 @@
 namespace kiss::faults {
 namespace {
 
-enum class Kind { kDirectory, kFifo };
+enum class Kind { kDirectory, kFifo, kDanglingLink };
 
 void Take(const std::string& path, Kind kind) {
-  if (kind == Kind::kDirectory) {
-    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
-  } else {
-    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+  switch (kind) {
+    case Kind::kDirectory: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; break;
+    case Kind::kFifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; break;
+    case Kind::kDanglingLink: ASSERT_EQ(::symlink("gone", path.c_str()), 0) << path; break;
   }
 }
 
-TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifo) {
-  KISS_SKIP_UNDER_WINE("FIFOs have no Windows counterpart that wine shows");
+// True when `path` is still the entry of `kind` that Take made.
+bool StillTaken(const std::string& path, Kind kind) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  switch (kind) {
+    case Kind::kDirectory: return S_ISDIR(info.st_mode);
+    case Kind::kFifo: return S_ISFIFO(info.st_mode);
+    case Kind::kDanglingLink: return S_ISLNK(info.st_mode);
+  }
+  return false;
+}
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kDirectory: return "directory";
+    case Kind::kFifo: return "FIFO";
+    case Kind::kDanglingLink: return "dangling link";
+  }
+  return "";
+}
+
+TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifoOrADanglingLink) {
+  KISS_SKIP_UNDER_WINE("FIFOs and links have no Windows counterpart that wine shows");
   struct Case {
     const char* taken;
+    Kind kind;
     std::string out;
     Names left;
   };
+  const std::string cellRefused = Heading(kGs4) + "File 'pic.CEL' open error\n" + zarn::kAbort;
   const Case cases[] = {
-      {"pic.CEL", Heading(kGs4) + "File 'pic.CEL' open error\n" + zarn::kAbort, {"pic.CEL", "pic.TMP", "pic.bmp"}},
-      {"pic.TMP", std::string("File 'pic.TMP' open error\n") + zarn::kAbort, {"pic.TMP", "pic.bmp"}},
+      {"pic.CEL", Kind::kFifo, cellRefused, {"pic.CEL", "pic.TMP", "pic.bmp"}},
+      {"pic.CEL", Kind::kDanglingLink, cellRefused, {"pic.CEL", "pic.TMP", "pic.bmp"}},
+      {"pic.TMP", Kind::kFifo, std::string("File 'pic.TMP' open error\n") + zarn::kAbort, {"pic.TMP", "pic.bmp"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.taken);
+    SCOPED_TRACE(std::string(c.taken) + " " + KindName(c.kind));
     ScopedTempDir dir;
     WriteFile(dir / "pic.bmp", kPicture);
-    Take(dir / c.taken, Kind::kFifo);
+    Take(dir / c.taken, c.kind);
     const RunResult r = RunZarn(dir, {"pic"});
     EXPECT_EQ(r.out, c.out) << r;
     EXPECT_EQ(r.exitStatus, 255);
     EXPECT_EQ(ListDir(dir.path()), c.left);
-    struct stat info;
-    ASSERT_EQ(::lstat((dir / c.taken).c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(StillTaken(dir / c.taken, c.kind));
   }
 }
 
-TEST(TakenNamesTest, QuimPaletteNameTakenByADirectoryOrAFifo) {
-  KISS_SKIP_UNDER_WINE("FIFOs have no Windows counterpart that wine shows");
+TEST(TakenNamesTest, QuimPaletteNameTakenByADirectoryAFifoOrADanglingLink) {
+  KISS_SKIP_UNDER_WINE("FIFOs and links have no Windows counterpart that wine shows");
   const std::string asked =
       kBanner + kDestinationPrompt + SourcePrompt(0) + Report("P.BMP") + ModeLine(16, kMode12) + SourcePrompt(1);
-  for (const Kind kind : {Kind::kDirectory, Kind::kFifo}) {
-    SCOPED_TRACE(kind == Kind::kDirectory ? "directory" : "FIFO");
+  for (const Kind kind : {Kind::kDirectory, Kind::kFifo, Kind::kDanglingLink}) {
+    SCOPED_TRACE(KindName(kind));
     {
       // The name as built is taken: the palette cannot be created.
       ScopedTempDir dir;
@@ -67,6 +89,7 @@ TEST(TakenNamesTest, QuimPaletteNameTakenByADirectoryOrAFifo) {
       EXPECT_EQ(r.out, asked + "File 'DOLL.KCF' open error\n" + quim::kAbort + quim::kUsage) << r;
       EXPECT_EQ(r.exitStatus, 255);
       EXPECT_EQ(ListDir(dir.path()), (Names{"DOLL.KCF", "p.bmp"}));
+      EXPECT_TRUE(StillTaken(dir / "DOLL.KCF", kind));
     }
     // A name that differs only in case, taken by something that is no
     // ordinary file, is not the palette's: it is written beside it.

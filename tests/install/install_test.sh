@@ -168,9 +168,9 @@ expect_files "${pictures[@]}" DOLL.KCF body.CEL
 # celtopng draws the cell through the palette beside it, silently.
 : >"$scratch/expected/celtopng-body"
 run celtopng-body 0 "$scratch/expected/celtopng-body" "$prefix/$bindir/celtopng" doll.kcf BODY.cel
-expect_files "${pictures[@]}" DOLL.KCF body.CEL body.png
-if [ "$(head -c 8 "$work/body.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" != 89504e470d0a1a0a ]; then
-  fail "body.png is not a PNG"
+expect_files "${pictures[@]}" DOLL.KCF body.CEL body-preview.png
+if [ "$(head -c 8 "$work/body-preview.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" != 89504e470d0a1a0a ]; then
+  fail "body-preview.png is not a PNG"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -82,6 +82,22 @@ TEST_F(DrivePathTest, QuimTakesTypedNamesWithADrive) {
   EXPECT_EQ(testing::ReadFile(dir_ / "PAL.KCF").size(), 64u);
 }
 
+TEST_F(DrivePathTest, ZarnAndQuimFindNamesGivenToTheFileSystemAsTheyStand) {
+  // The prefix \\?\ passes a name on unchanged; its '?' is no wildcard.
+  const std::string longPath = "\\\\?\\" + OnDriveZ(dir_.path()) + "\\";
+  const RunResult zarn = RunElsewhere(ZARN_PATH, {longPath + "DOLL"});
+  EXPECT_EQ(zarn.out, zarn_test::Heading(zarn_test::kGs4) + zarn_test::kComplete) << zarn;
+  EXPECT_EQ(zarn.exitStatus, 0);
+  const RunResult quim = RunElsewhere(QUIM_PATH, {}, longPath + "pal\n" + longPath + "doll\n\n");
+  using namespace quim_test;
+  EXPECT_EQ(quim.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report(longPath + "DOLL.BMP") +
+                          ModeLine(16, kMode12) + SourcePrompt(1) + Summary(longPath + "PAL.KCF", 1))
+      << quim;
+  EXPECT_EQ(quim.exitStatus, 0);
+  EXPECT_EQ(ListDir(dir_.path()), (Names{"DOLL.CEL", "PAL.KCF", "doll.bmp"}));
+  EXPECT_EQ(ListDir(elsewhere_.path()), Names{});
+}
+
 TEST_F(DrivePathTest, DevicesAreNoFiles) {
   // CON.BMP and NUL.CEL name the console and the null device on Windows.
   const RunResult zarn = RunElsewhere(ZARN_PATH, {"con"});
