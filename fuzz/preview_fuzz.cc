@@ -155,8 +155,8 @@ constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a,
 
 // A PNG: the signature, then chunks (length, type, data, CRC) that exactly
 // fill the bytes, the first the header and the last the end chunk. When
-// `width` is not 0, the header must give that size, 8 bits a channel, and
-// RGBA or RGB by `channels`.
+// `width` is not 0, the header must give that size, 8 bits a sample, and
+// a palette, RGB, or (for a picture of 4 channels) RGBA.
 void CheckPng(std::span<const std::uint8_t> png, std::uint32_t width, std::uint32_t height, unsigned channels) {
   KISS_FUZZ_CHECK(
       png.size() >= 8 + 25 + 12 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), png.begin()),
@@ -164,7 +164,8 @@ void CheckPng(std::span<const std::uint8_t> png, std::uint32_t width, std::uint3
   KISS_FUZZ_CHECK(Be32(png, 8) == 13 && kiss::fuzz::AsText(png.subspan(12, 4)) == "IHDR", "PNG header chunk");
   if (width != 0) {
     KISS_FUZZ_CHECK(Be32(png, 16) == width && Be32(png, 20) == height, "PNG size");
-    KISS_FUZZ_CHECK(png[24] == 8 && png[25] == (channels == 4 ? 6 : 2), "PNG depth and colour type");
+    KISS_FUZZ_CHECK(png[24] == 8 && (png[25] == 3 || png[25] == 2 || (channels == 4 && png[25] == 6)),
+                    "PNG depth and colour type");
   }
   std::size_t at = 8;
   std::string_view last;

@@ -13,7 +13,7 @@
 #include "preview/inputs.h"
 #include "preview/messages.h"
 #include "preview/options.h"
-#include "preview/rows_output.h"
+#include "preview/png_writer.h"
 #include "preview/terminal_drawing.h"
 
 #ifndef KISS_VERSION
@@ -79,20 +79,21 @@ int Emit(const Options& options, PictureRows& picture, const Output& output) {
   PictureRows& rows = scaled ? static_cast<PictureRows&>(*scaled) : picture;
   if (options.terminal) {
     const std::uint32_t step = SamplingStep(rows.Width(), StandardOutputTerminalColumns());
-    if (!WriteToStandardOutput(DrawRowsOnTerminal(rows, step, options.background))) {
+    const std::unique_ptr<File> out = File::OpenStandardOutputText();
+    if (out == nullptr || !DrawOnTerminal(rows, step, options.background, *out)) {
       return Report({output.name, kStandardOutputFailed});
     }
     return 0;
   }
   if (output.path.empty()) {
     const std::unique_ptr<File> out = File::OpenStandardOutput();
-    if (out == nullptr || !WritePngRows(rows, *out)) return Report({output.name, kStandardOutputFailed});
+    if (out == nullptr || !WritePng(rows, *out)) return Report({output.name, kStandardOutputFailed});
     return 0;
   }
   if (IsAnInput(output.path, output.inputs)) return Report({output.name, kOutputIsInput});
   const std::unique_ptr<File> out = File::OpenHostPath(output.path, File::Mode::kReplaceWhole);
   if (out == nullptr) return Report({output.name, kCannotCreate});
-  if (!WritePngRows(rows, *out)) return Report({output.name, kWriteFailed});
+  if (!WritePng(rows, *out)) return Report({output.name, kWriteFailed});
   return 0;
 }
 

@@ -6,7 +6,7 @@
 
 #include "common/console.h"
 #include "preview/messages.h"
-#include "preview/rows_output.h"
+#include "preview/png_writer.h"
 
 namespace kiss::preview {
 namespace {
@@ -214,7 +214,7 @@ bool DrawDollToPng(const std::string& configPath, std::uint32_t set, File& out, 
   Doll doll;
   if (!ReadDoll(configPath, configPath, doll, problem) || !CheckDollSet(doll, set, problem)) return false;
   DollRows rows(doll, set);
-  if (WritePngRows(rows, out)) return true;
+  if (WritePng(rows, out)) return true;
   problem = {{}, kWriteFailed, false};
   return false;
 }

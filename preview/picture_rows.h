@@ -17,7 +17,8 @@ class PictureRows {
   // Fills `rgba` (Width() * 4 bytes) with row `y`, 0 at the top: red, green,
   // blue and alpha (0 or 255) a pixel. Rows are asked for top first; a writer
   // may go over them again from row 0 (a first pass that looks at the
-  // colours, then one that writes them).
+  // colours, then one that writes them), and a pass may stop short of the
+  // last row. The terminal drawing skips rows: every step-th is asked for.
   virtual void Row(std::uint32_t y, std::uint8_t* rgba) = 0;
 };
 

@@ -1,15 +1,27 @@
-// PNG output of a picture: 8 bits a channel, RGBA or RGB as the picture is.
+// PNG output of a picture, 8 bits a sample: a palette of the picture's
+// colours when it has at most 256, else RGB or RGBA.
 #ifndef KISS_PREVIEW_PNG_WRITER_H_
 #define KISS_PREVIEW_PNG_WRITER_H_
 
 #include "common/host_file.h"
 #include "preview/drawing.h"
+#include "preview/picture_rows.h"
 
 namespace kiss::preview {
 
-// Encodes `picture` as PNG and writes it to `file`, then closes the file.
-// Returns false when encoding ran out of memory or any write or the close
-// failed (a kReplace file is then abandoned, leaving the old one).
+// Encodes the picture `rows` gives as PNG, writes it to `file` and closes
+// the file. A picture of at most 256 distinct RGBA values is written with a
+// palette (and a transparency chunk when any of them is not opaque), any
+// other as RGB when every pixel is opaque, else as RGBA. The rows are read
+// twice, from row 0 down each time: once to count the colours (stopping
+// where the answer is known: past 256 colours and a transparent pixel),
+// once to write them; only a few rows are held at a time. Returns false for a picture of
+// no pixels or one too big for PNG, when compression failed, or when any
+// write or the close failed (a kReplace file is then abandoned, leaving the
+// old one).
+bool WritePng(PictureRows& rows, File& file);
+
+// The same for a whole picture in memory.
 bool WritePng(const Picture& picture, File& file);
 
 }  // namespace kiss::preview

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "preview/picture_as_rows.h"
 #include "tests/celtopng/terminal_screen.h"
 
 namespace kiss::preview {
@@ -74,6 +75,42 @@ TEST(TerminalDrawingTest, TakesEveryKthPixelOfRowsAndColumns) {
   ASSERT_EQ("", screen.error);
   // Rows 0, 2, 4 and columns 0, 2, 4; the lower half of the last line is empty.
   EXPECT_EQ((std::vector<std::string>{"rrr", "rrb", "brr", "..."}), ToRows(screen.rows));
+}
+
+TEST(TerminalDrawingTest, GivesTheseBytesExactly) {
+  Picture picture;
+  picture.width = 4;
+  picture.height = 3;
+  picture.pixels = {255, 0, 0, 255, 9, 10, 100, 255, 0, 0, 0, 0,   9, 10, 100, 255,  //
+                    255, 0, 0, 255, 0, 0,  0,   0,   1, 2, 3, 255, 9, 10, 100, 255,  //
+                    0,   0, 0, 0,   7, 7,  7,   255, 7, 7, 7, 255, 0, 0,  0,   0};
+  const std::string firstLine =
+      "\x1b[38;2;255;0;0m\x1b[48;2;255;0;0m\xE2\x96\x80\x1b[38;2;9;10;100m\x1b[49m\xE2\x96\x80\x1b[38;2;1;2;3m"
+      "\xE2\x96\x84\x1b[38;2;9;10;100m\x1b[48;2;9;10;100m\xE2\x96\x80\x1b[0m\n";
+  struct Case {
+    std::uint32_t step;
+    std::optional<Rgb> background;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {1, std::nullopt, firstLine + " \x1b[38;2;7;7;7m\xE2\x96\x80\xE2\x96\x80 \x1b[0m\n"},
+      {1, Rgb{200, 0, 50},
+       firstLine + "\x1b[38;2;200;0;50m\xE2\x96\x84\x1b[38;2;7;7;7m\x1b[48;2;200;0;50m\xE2\x96\x80\xE2\x96\x80"
+                   "\x1b[38;2;200;0;50m\x1b[49m\xE2\x96\x84\x1b[0m\n"},
+      {2, std::nullopt, "\x1b[38;2;255;0;0m\xE2\x96\x80\x1b[38;2;7;7;7m\xE2\x96\x84\x1b[0m\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, DrawOnTerminal(picture, c.step, c.background)) << "step " << c.step;
+}
+
+TEST(TerminalDrawingTest, ReportsAFailedWriteAndWritesNothingForAStepOfZero) {
+  const Picture picture = FromRows({"rb", "b."});
+  PictureAsRows rows(picture);
+  // A stream over memory is read-only: every write fails.
+  const std::unique_ptr<File> readOnly = File::FromMemory({});
+  EXPECT_FALSE(DrawOnTerminal(rows, 1, std::nullopt, *readOnly));
+  const std::unique_ptr<File> file = File::InMemory();
+  EXPECT_FALSE(DrawOnTerminal(rows, 0, std::nullopt, *file));
+  EXPECT_TRUE(file->MemoryBytes().empty());
 }
 
 TEST(TerminalDrawingTest, ChoosesTheSmallestStepThatFits) {

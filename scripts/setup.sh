@@ -3,6 +3,8 @@
 # Debian packages only; run as root (or with sudo available).
 #   scripts/setup.sh --bench   also the other programs that bench/run.sh times
 #                              beside zarn (Pillow with numpy, and ImageMagick)
+#                              and that bench/preview_bench.sh measures PNGs
+#                              with (optipng and pngcheck)
 set -euo pipefail
 
 bench=0
@@ -18,9 +20,9 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-# celtopng writes its PNGs with stb_image_write.h and zlib; its tests read
-# them back with stb_image.h.
-[ -f /usr/include/stb/stb_image_write.h ] || need+=(libstb-dev)
+# celtopng writes its PNGs with zlib; its tests read them back with
+# stb_image.h.
+[ -f /usr/include/stb/stb_image.h ] || need+=(libstb-dev)
 [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
 if [ "${KISS_NEED_CLANG:-0}" = 1 ]; then
   command -v clang++ >/dev/null 2>&1 || need+=(clang)
@@ -33,6 +35,8 @@ if [ "$bench" = 1 ]; then
   /usr/bin/python3 -c 'import PIL' >/dev/null 2>&1 || need+=(python3-pil)
   /usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
   [ -x /usr/bin/convert ] || need+=(imagemagick)
+  [ -x /usr/bin/optipng ] || need+=(optipng)
+  [ -x /usr/bin/pngcheck ] || need+=(pngcheck)
 fi
 
 if [ "${KISS_NEED_WINDOWS:-0}" = 1 ]; then

@@ -243,6 +243,8 @@ TEST(CeltopngCliTest, PalettesAloneMakeSwatches) {
   ASSERT_TRUE(png.ok);
   ASSERT_EQ(256, png.width);
   ASSERT_EQ(48, png.height);
+  // Every swatch is opaque: the PNG keeps no alpha.
+  ASSERT_EQ(3, png.channels);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 256; ++x) {
       const int i = x / 16;
@@ -255,6 +257,7 @@ TEST(CeltopngCliTest, PalettesAloneMakeSwatches) {
   const DecodedPng ribbon = ReadPng(dir / "r.png");
   ASSERT_TRUE(ribbon.ok);
   EXPECT_EQ(256, ribbon.height);
+  ASSERT_EQ(3, ribbon.channels);
   EXPECT_EQ(Pixel(Rgb{255, 0, 0x40}), OpaquePixel(ribbon, 255, 255));
 }
 

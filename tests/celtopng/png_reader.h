@@ -1,5 +1,5 @@
-// Reads PNG files back for the tests, with stb_image.h from the same package
-// as the writer celtopng uses.
+// Reads PNG files back for the tests, with stb_image.h: a decoder written
+// apart from celtopng's own writer.
 #ifndef KISS_TESTS_CELTOPNG_PNG_READER_H_
 #define KISS_TESTS_CELTOPNG_PNG_READER_H_
 
@@ -13,7 +13,8 @@ struct DecodedPng {
   bool ok = false;
   int width = 0;
   int height = 0;
-  int channels = 0;                  // as stored in the file: 3 (RGB) or 4 (RGBA)
+  // 4 (RGBA) when the file has alpha or a palette's transparency, else 3 (RGB).
+  int channels = 0;
   std::vector<std::uint8_t> pixels;  // rows top first, `channels` bytes a pixel
 };
 
