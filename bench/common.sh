@@ -23,7 +23,8 @@
 # runs, one variable per program holding its absolute path, tools (the
 # helpers' directory), work (a scratch directory removed on exit), and the
 # peers found: python (the Debian Python), have_pillow, convert and
-# have_convert (ImageMagick's), have_optipng, have_pngcheck, have_strace.
+# have_convert (ImageMagick's), have_optipng, have_pngcheck, have_strace;
+# and the helpers below, for the tables and the targets judged.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${KISS_BUILD_DIR:-build}
@@ -111,3 +112,41 @@ bench_heading() {
 # command), and field N of such a line.
 line() { sed -n "$1p" <<<"$2"; }
 field() { awk -v n="$2" '{ print $n }' <<<"$1"; }
+
+# The targets judged, one line each: "TARGET|MEASURED|OK", OK 1 (met),
+# 0 (not met) or empty (not measured).
+verdicts=()
+verdict() { verdicts+=("$1|$2|$3"); }
+# Prints 1 when the awk condition holds of the variables given as NAME=VALUE,
+# else 0.
+holds() {
+  local condition=$1 pair
+  shift
+  local args=()
+  for pair in "$@"; do args+=(-v "$pair"); done
+  awk "${args[@]}" "BEGIN { print ($condition) ? 1 : 0 }"
+}
+# Prints the targets judged as a table, or, when a file is given, appends
+# their lines to it for the script that ran this one.
+print_verdicts() {
+  local v target measured ok
+  [ ${#verdicts[@]} -gt 0 ] || return 0
+  if [ -n "${1-}" ]; then
+    printf '%s\n' "${verdicts[@]}" >>"$1"
+    return 0
+  fi
+  echo
+  if [ "$quick" = 1 ]; then
+    echo "Against the targets (from the medians above; a quick run's inputs are smaller than those the targets are set for):"
+  else
+    echo "Against the targets (from the medians above):"
+  fi
+  echo
+  echo "| target | measured | |"
+  echo "|---|---|---|"
+  for v in "${verdicts[@]}"; do
+    IFS='|' read -r target measured ok <<<"$v"
+    case "$ok" in 1) ok=met ;; 0) ok="**not met**" ;; *) ok="not measured" ;; esac
+    echo "| $target | $measured | $ok |"
+  done
+}

@@ -53,7 +53,7 @@ bench_option() {
 }
 bench_name=bench/run.sh
 bench_programs="zarn tesh quim celtopng"
-bench_helpers="bench_make_inputs bench_run bench_bound"
+bench_helpers="bench_make_inputs bench_run bench_bound bench_deflate"
 bench_usage="[--tables $all_tables] [--blocks]"
 # shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
@@ -172,19 +172,6 @@ if [ "$blocks" = 1 ]; then
 fi
 
 bench_heading
-# One line a target for the judgement at the end: "TABLE|TARGET|MEASURED|OK"
-# with OK 1, 0, or empty when not measured.
-verdicts=()
-verdict() { verdicts+=("$1|$2|$3|$4"); }
-# Prints 1 when the awk condition holds of the variables given as NAME=VALUE.
-holds() {
-  local condition=$1
-  shift
-  local args=() pair
-  for pair in "$@"; do args+=(-v "$pair"); done
-  awk "${args[@]}" "BEGIN { print ($condition) ? 1 : 0 }"
-}
-
 if want zarn; then
   echo
   echo "ZARN /C$background making a new cell (the last run's removed before each run, untimed) of a picture whose background surrounds one box (at most 1280 x 1280), against \`cat PIC.BMP > /dev/null\`, which reads the picture once. ZARN reads every row once and then the box's rows again. ZARN, cat and the two peers of the next table run in turn."
@@ -268,8 +255,8 @@ if want zarn; then
       { c = ($3 <= 1 ? "small" : $3 <= 16 ? "medium" : "large") }
       c == class { r = $4 / $5; n++; if (r > worst) { worst = r; at = $1 "-bit " $2 } }
       END {
-        if (n == 0) printf "zarn|%s|no such picture in this run|\n", label
-        else printf "zarn|%s|worst %.2fx (%s)|%d\n", label, worst, at, (worst <= limit)
+        if (n == 0) printf "%s|no such picture in this run|\n", label
+        else printf "%s|worst %.2fx (%s)|%d\n", label, worst, at, (worst <= limit)
       }' <<<"$summary"
   }
   while IFS= read -r v; do verdicts+=("$v"); done < <(
@@ -277,7 +264,7 @@ if want zarn; then
     judge_zarn medium 1.7 "ZARN <= 1.7x cat at 4 and 16 MiB, both depths"
     judge_zarn large 1.35 "ZARN <= 1.35x cat at 64 MiB, both depths")
   rss=$(awk 'NF { if (min == "" || $6 < min) min = $6; if ($6 > max) max = $6 } END { print min, max }' <<<"$summary")
-  verdict zarn "ZARN peak RSS < 4 MiB and within 256 KiB from the smallest picture to the largest" \
+  verdict "ZARN peak RSS < 4 MiB and within 256 KiB from the smallest picture to the largest" \
     "${rss% *} to ${rss#* } KiB" "$(holds 'max < 4096 && max - min <= 256' min="${rss% *}" max="${rss#* }")"
   # The peers on the 8-bit pictures of 1 and 16 MiB.
   judge_peer() {  # FIELD NAME SIZE FACTOR
@@ -285,9 +272,9 @@ if want zarn; then
       $1 == 8 && $2 == size { found = 1; if ($f == "-") missing = 1; else r = $f / $4 }
       END {
         label = sprintf("ZARN >= %dx faster than %s at 8-bit %s", k, name, size)
-        if (!found) printf "zarn|%s|no such picture in this run|\n", label
-        else if (missing) printf "zarn|%s|%s not installed|\n", label, name
-        else printf "zarn|%s|%.1fx|%d\n", label, r, (r >= k)
+        if (!found) printf "%s|no such picture in this run|\n", label
+        else if (missing) printf "%s|%s not installed|\n", label, name
+        else printf "%s|%.1fx|%d\n", label, r, (r >= k)
       }' <<<"$summary"
   }
   while IFS= read -r v; do verdicts+=("$v"); done < <(
@@ -335,7 +322,7 @@ if want replace; then
   done
   replace_ratio=$(awk -v a="$(field "$(line 1 "$out")" 1)" -v b="$(field "$(line 2 "$out")" 1)" 'BEGIN { printf "%.2f", a / b }')
   new_ratio=$(awk -v a="$(field "$(line 3 "$out")" 1)" -v b="$(field "$(line 4 "$out")" 1)" 'BEGIN { printf "%.2f", a / b }')
-  verdict replace "ZARN replacing its cell among $others other files <= 1.2x the same in a directory of its own" \
+  verdict "ZARN replacing its cell among $others other files <= 1.2x the same in a directory of its own" \
     "${replace_ratio}x (making a new cell: ${new_ratio}x)" "$(holds 'r <= 1.2' r="$replace_ratio")"
   rm -rf "$work/r_crowd" "$work/r_alone"
 fi
@@ -380,9 +367,9 @@ if want quim; then
     n=$((n + 1))
   done
   if [ "$most_reads" = - ]; then
-    verdict quim "QUIM reads each directory at most once per run" "strace not installed" ""
+    verdict "QUIM reads each directory at most once per run" "strace not installed" ""
   else
-    verdict quim "QUIM reads each directory at most once per run" "at most $most_reads time(s)" \
+    verdict "QUIM reads each directory at most once per run" "at most $most_reads time(s)" \
       "$(holds 'm <= 1' m="$most_reads")"
   fi
   rm -rf "$work/q_alone" "$work/q_crowd"
@@ -416,7 +403,7 @@ if want doll; then
     printf "| %d | %.1f | %.2f | %d | %.1f | %.2f |\n", n, z, z / n, r, c, z / c
   }'
   ratio=$(awk -v a="$doll_ms" -v b="$doll_cat_ms" 'BEGIN { printf "%.2f", a / b }')
-  verdict doll "The doll <= 1.5x its bound" "${ratio}x" "$(holds 'r <= 1.5' r="$ratio")"
+  verdict "The doll <= 1.5x its bound" "${ratio}x" "$(holds 'r <= 1.5' r="$ratio")"
   rm -rf "$dir"
 fi
 
@@ -443,7 +430,7 @@ if want tesh; then
     awk -v n="$count" -v label="$count" -v t="$tesh_ms" -v r="$(field "$(line 1 "$out")" 4)" -v w="$walk_ms" "$tesh_row"
     if [ "$count" = 10000 ] || [ "$count" = 100000 ]; then
       ratio=$(awk -v a="$tesh_ms" -v b="$walk_ms" 'BEGIN { printf "%.2f", a / b }')
-      verdict tesh "TESH <= 1.5x the walk at $count files" "${ratio}x" "$(holds 'r <= 1.5' r="$ratio")"
+      verdict "TESH <= 1.5x the walk at $count files" "${ratio}x" "$(holds 'r <= 1.5' r="$ratio")"
     fi
     last=$count
   done
@@ -455,26 +442,16 @@ if want tesh; then
   rm -rf "$work"/t[0-9]*
 fi
 
-if [ ${#verdicts[@]} -gt 0 ]; then
-  echo
-  if [ "$quick" = 1 ]; then
-    echo "Against the targets (from the medians above; a quick run's inputs are smaller than those the targets are set for):"
-  else
-    echo "Against the targets (from the medians above):"
-  fi
-  echo
-  echo "| target | measured | |"
-  echo "|---|---|---|"
-  for v in "${verdicts[@]}"; do
-    IFS='|' read -r _ target measured ok <<<"$v"
-    case "$ok" in 1) ok=met ;; 0) ok="**not met**" ;; *) ok="not measured" ;; esac
-    echo "| $target | $measured | $ok |"
-  done
-fi
-
 if want preview; then
   echo
-  passed=(--no-build --runs "$runs" --zarn "$zarn" --quim "$quim" --celtopng "$celtopng" --tools "$tools")
-  [ "$quick" = 1 ] && passed+=(--quick)
-  "$root/bench/preview_bench.sh" "${passed[@]}"
+  if [ "$have_pillow" = 1 ]; then
+    passed=(--no-build --runs "$runs" --zarn "$zarn" --quim "$quim" --celtopng "$celtopng" --tools "$tools")
+    [ "$quick" = 1 ] && passed+=(--quick)
+    "$root/bench/preview_bench.sh" "${passed[@]}" --no-heading --verdicts "$work/preview.verdicts"
+    while IFS= read -r v; do verdicts+=("$v"); done <"$work/preview.verdicts"
+  else
+    echo "celtopng: not measured, since its PNGs are read back with Pillow, which is not installed."
+  fi
 fi
+
+print_verdicts

@@ -4,7 +4,8 @@
 #   scripts/setup.sh --bench   also the other programs that bench/run.sh times
 #                              beside zarn (Pillow with numpy, and ImageMagick)
 #                              and that bench/preview_bench.sh measures PNGs
-#                              with (optipng and pngcheck)
+#                              with (optipng and pngcheck), and strace, with
+#                              which bench/run.sh counts directory reads
 set -euo pipefail
 
 bench=0
@@ -37,6 +38,7 @@ if [ "$bench" = 1 ]; then
   [ -x /usr/bin/convert ] || need+=(imagemagick)
   [ -x /usr/bin/optipng ] || need+=(optipng)
   [ -x /usr/bin/pngcheck ] || need+=(pngcheck)
+  [ -x /usr/bin/strace ] || need+=(strace)
 fi
 
 if [ "${KISS_NEED_WINDOWS:-0}" = 1 ]; then
