@@ -60,32 +60,6 @@ void UnpackRow4(const std::uint8_t* row, int left, int right, std::uint8_t backg
   if (x == right) *out = Exchanged(*in >> 4, background);
 }
 
-template <bool kFourBit>
-void Extract(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex, const CropBox& box) {
-  const std::size_t rowBytes = BitmapRowBytes(bitmap.bitmapWidth, kFourBit ? 16 : 256);
-  if (rowBytes == 0 || box.width < 1) return;
-  const auto background = static_cast<std::uint8_t>(backgroundIndex);
-  // A spare source row for one the file's block does not hold, and one
-  // stored row: at most 4096 and 1280 bytes for the pictures and boxes the
-  // run admits.
-  std::vector<std::uint8_t> spare(rowBytes);
-  std::vector<std::uint8_t> stored(static_cast<std::size_t>(box.width));
-  // The rows lie bottom-up at the row size apart, so the box's bottom row
-  // is the first one read and its top row the last; the rows outside the
-  // box are never read.
-  const auto rowsBelow = static_cast<std::uint64_t>(bitmap.bitmapHeight - 1 - box.bottom);
-  source.Seek(std::uint64_t{bitmap.pixelOffset} + rowBytes * rowsBelow);
-  for (int y = box.bottom; y >= box.top; --y) {
-    const std::uint8_t* row = ReadBitmapRow(source, spare.data(), rowBytes);
-    if (kFourBit) {
-      UnpackRow4(row, box.left, box.right, background, stored.data());
-    } else {
-      UnpackRow8(row, box.left, box.right, background, stored.data());
-    }
-    rowStore.Write(stored.data(), stored.size());
-  }
-}
-
 // Packs `count` pairs of pixels into bytes, the left one high.
 void PackPairs(const std::uint8_t* pixels, std::size_t count, std::uint8_t* out) {
   std::size_t i = 0;
@@ -101,24 +75,15 @@ void PackPairs(const std::uint8_t* pixels, std::size_t count, std::uint8_t* out)
   for (; i < count; ++i) out[i] = static_cast<std::uint8_t>(((pixels[2 * i] & 0x0F) << 4) | (pixels[2 * i + 1] & 0x0F));
 }
 
-int ConvertError() {
-  Print(kConvertError);
+int Fail(const char* message) {
+  Print(message);
   return 1;
 }
 
 }  // namespace
 
-void ExtractRows4(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
-                  const CropBox& box) {
-  Extract<true>(source, rowStore, bitmap, backgroundIndex, box);
-}
-
-void ExtractRows8(File& source, File& rowStore, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
-                  const CropBox& box) {
-  Extract<false>(source, rowStore, bitmap, backgroundIndex, box);
-}
-
-int WriteCell(File& rowStore, File& cell, const CropBox& box, std::int16_t outputMode) {
+int WriteCell(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, const CropBox& box,
+              std::int16_t outputMode, File& cell) {
   CellHeader header;
   header.bitsPerPixel = outputMode == 8 ? 8 : 4;
   header.width = static_cast<std::uint16_t>(box.width);
@@ -135,37 +100,44 @@ int WriteCell(File& rowStore, File& cell, const CropBox& box, std::int16_t outpu
     const auto bytes = EncodeCellHeader(header);
     cell.Write(bytes.data(), bytes.size());
   }
-  if (box.width < 1 || box.height < 1) return 0;
+  const bool fourBit = bitmap.colorCount == 16;
+  const std::size_t rowBytes = BitmapRowBytes(bitmap.bitmapWidth, fourBit ? 16 : 256);
+  if (box.width < 1 || box.height < 1 || rowBytes == 0) return 0;
 
-  const auto width = static_cast<std::uint32_t>(box.width);
-  const auto height = static_cast<std::uint32_t>(box.height);
+  const auto background = static_cast<std::uint8_t>(backgroundIndex);
+  const auto width = static_cast<std::size_t>(box.width);
+  // A spare source row for one the stream's block does not hold, the box's
+  // part of a row one byte a pixel, and that part packed: at most 4096,
+  // 1280 and 640 bytes for the pictures and boxes the run admits.
+  std::vector<std::uint8_t> spare(rowBytes);
   std::vector<std::uint8_t> pixels(width);
   std::vector<std::uint8_t> packed((width + 1) / 2);
-  for (std::uint32_t r = 0; r < height; ++r) {
-    // The cell is top-down, the store bottom-up: output row r is stored row
-    // height - 1 - r. Positions are 32-bit, so stores beyond 64 KiB work.
-    rowStore.Seek(width * (height - 1 - r));
-    // In place where the store's block holds the whole row; a short row is
-    // read into `pixels`.
-    const std::uint8_t* row = rowStore.ReadInPlace(width);
-    std::size_t got = width;
-    if (row == nullptr) {
-      got = rowStore.Read(pixels.data(), width);
-      row = pixels.data();
-    }
-    const bool complete = got == width;
-    if (outputMode == 8) {
-      // Byte for byte: the pixels read before a failure are still written.
-      if (got > 0 && !cell.Write(row, got)) return ConvertError();
+  for (int y = box.top; y <= box.bottom; ++y) {
+    // The rows lie bottom-up at the row size apart; positions are 64-bit, so
+    // pixel data far into a file is read from the right place. Going back
+    // through the file a row at a time, the stream's block holds the rows
+    // before the one read, so the rows cost a read a block, not a read a row.
+    const auto rowsBelow = static_cast<std::uint64_t>(bitmap.bitmapHeight - 1 - y);
+    source.Seek(std::uint64_t{bitmap.pixelOffset} + rowBytes * rowsBelow);
+    const std::uint8_t* row = ReadPixelRow(source, spare.data(), rowBytes, bitmap, y == 0);
+    if (row == nullptr) return Fail(kPixelReadError);
+    if (fourBit) {
+      UnpackRow4(row, box.left, box.right, background, pixels.data());
     } else {
-      // Two pixels a byte, the left one high. A pair whose right pixel could
-      // not be read is never written; an odd width ends in a low nibble of 0.
-      std::size_t bytes = got / 2;
-      PackPairs(row, bytes, packed.data());
-      if (complete && (width & 1) != 0) packed[bytes++] = static_cast<std::uint8_t>((row[width - 1] & 0x0F) << 4);
-      if (bytes > 0 && !cell.Write(packed.data(), bytes)) return ConvertError();
+      UnpackRow8(row, box.left, box.right, background, pixels.data());
     }
-    if (!complete) return ConvertError();
+    bool written = true;
+    if (outputMode == 8) {
+      written = cell.Write(pixels.data(), width);
+    } else {
+      // Two pixels a byte, the left one high; an odd width ends in a low
+      // nibble of 0.
+      std::size_t bytes = width / 2;
+      PackPairs(pixels.data(), bytes, packed.data());
+      if ((width & 1) != 0) packed[bytes++] = static_cast<std::uint8_t>((pixels[width - 1] & 0x0F) << 4);
+      written = cell.Write(packed.data(), bytes);
+    }
+    if (!written) return Fail(kConvertError);
   }
   return 0;
 }

@@ -45,17 +45,28 @@ struct WriteResult {
   Bytes cell;
 };
 
-// Runs WriteCell on an in-memory row store into a real cell file.
-WriteResult Write(const Bytes& rowStore, const CropBox& box, std::int16_t outputMode) {
+// Writes the cell of `box` of the built picture as the run does, the
+// picture read from memory or, with `fromDisk`, from a file, into a real
+// cell file.
+WriteResult Write(const Bytes& bmp, const CropBox& box, std::int16_t background, std::int16_t outputMode,
+                  bool fromDisk = false) {
   ScopedTempDir dir;
+  std::unique_ptr<File> source;
+  if (fromDisk) {
+    ::kiss::testing::WriteFile(dir / "in.bmp", bmp);
+    source = File::Open(dir / "in.bmp", File::Mode::kRead);
+  } else {
+    source = File::FromMemory(bmp);
+  }
+  BitmapInfo info;
+  EXPECT_EQ(BitmapError::NONE, ReadBitmapHeaders(*source, info));
   const std::string path = dir / "out.cel";
-  auto store = File::FromMemory(rowStore);
   auto cell = File::Open(path, File::Mode::kCreate);
   EXPECT_TRUE(cell);
   WriteResult result;
   {
     ScopedOutputCapture capture;
-    result.status = WriteCell(*store, *cell, box, outputMode);
+    result.status = WriteCell(*source, info, background, box, outputMode, *cell);
     result.output = capture.text();
   }
   cell->Close();
@@ -63,121 +74,62 @@ WriteResult Write(const Bytes& rowStore, const CropBox& box, std::int16_t output
   return result;
 }
 
-// The 3 x 2 cell with rows (1, 2, 3) and (4, 5, 6), stored bottom-up.
-const Bytes kStore3x2 = {4, 5, 6, 1, 2, 3};
+// The 3 x 2 picture with rows (1, 2, 3) and (4, 5, 6), in either depth.
+Bytes Picture3x2(int bits) {
+  const std::vector<std::uint8_t> pixels = {1, 2, 3, 4, 5, 6};
+  return BuildBmp(bits == 4 ? MakeBmp4(3, 2, pixels) : MakeBmp8(3, 2, pixels));
+}
 
 TEST(CellWriterTest, ThreeByTwoCellInEveryForm) {
-  const WriteResult v224 = Write(kStore3x2, Box(0, 0, 2, 1), 2);
+  const WriteResult v224 = Write(Picture3x2(4), Box(0, 0, 2, 1), 0, 2);
   EXPECT_EQ(v224.status, 0);
   EXPECT_EQ(v224.output, "");
   EXPECT_EQ(v224.cell, (Bytes{3, 0, 2, 0, 0x12, 0x30, 0x45, 0x60}));
 
-  const WriteResult gs4 = Write(kStore3x2, Box(7, 9, 9, 10, 7, 9), 4);
+  const WriteResult gs4 = Write(Picture3x2(4), Box(0, 0, 2, 1, 7, 9), 0, 4);
   EXPECT_EQ(gs4.status, 0);
   EXPECT_EQ(gs4.cell, Concat(GsCellHeader(4, 3, 2, 7, 9), {0x12, 0x30, 0x45, 0x60}));
   ASSERT_EQ(gs4.cell.size(), 36u);
   EXPECT_EQ(gs4.cell[12], 7);  // offsetX where the format puts it
   EXPECT_EQ(gs4.cell[14], 9);
 
-  const WriteResult gs8 = Write(kStore3x2, Box(0, 0, 2, 1), 8);
+  const WriteResult gs8 = Write(Picture3x2(8), Box(0, 0, 2, 1), 0, 8);
   EXPECT_EQ(gs8.status, 0);
   EXPECT_EQ(gs8.cell, Concat(GsCellHeader(8, 3, 2), {1, 2, 3, 4, 5, 6}));
   ASSERT_EQ(gs8.cell.size(), 38u);
   EXPECT_EQ(gs8.cell[5], 8);
 }
 
-TEST(CellWriterTest, ShortRowStoreKeepsWhatWasWritten) {
-  struct Case {
-    Bytes store;
-    std::int16_t mode;
-    Bytes pixelBytes;  // what follows the header
-  };
-  const Case cases[] = {
-      // The top row is the second stored row, from position 3.
-      {{4, 5, 6}, 8, {}},           {{4, 5, 6, 1}, 8, {1}},
-      {{4, 5, 6, 1, 2}, 8, {1, 2}}, {{4, 5, 6, 1, 2}, 4, {0x12}},  // the pair (1, 2) is complete
-      {{4, 5, 6, 1}, 4, {}},                                       // the pair (1, ?) is not
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", store of " << c.store.size());
-    const WriteResult result = Write(c.store, Box(0, 0, 2, 1), c.mode);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, " File convert error\n");
-    EXPECT_EQ(result.cell, Concat(GsCellHeader(c.mode, 3, 2), c.pixelBytes));
-  }
-}
-
 TEST(CellWriterTest, RefusedPixelWriteIsAConvertError) {
   ScopedTempDir dir;
   const std::string path = dir / "readonly.cel";
   ::kiss::testing::WriteFile(path, "");
-  auto store = File::FromMemory(kStore3x2);
+  auto source = File::FromMemory(Picture3x2(8));
+  BitmapInfo info;
+  ASSERT_EQ(BitmapError::NONE, ReadBitmapHeaders(*source, info));
   auto cell = File::Open(path, File::Mode::kRead);  // takes no bytes at all
   ASSERT_TRUE(cell);
   ScopedOutputCapture capture;
-  EXPECT_EQ(WriteCell(*store, *cell, Box(0, 0, 2, 1), 8), 1);
+  EXPECT_EQ(WriteCell(*source, info, 0, Box(0, 0, 2, 1), 8, *cell), 1);
   EXPECT_EQ(capture.text(), " File convert error\n");
-}
-
-// Extraction from a built picture into a real row store file.
-struct Extracted {
-  Bytes rowStore;
-  std::unique_ptr<File> store;
-};
-
-// The picture is read from memory, or with `fromDisk` from a file beside
-// the row store.
-Extracted Extract(const Bytes& bmp, const CropBox& box, std::int16_t background, const std::string& storePath,
-                  bool fromDisk = false) {
-  std::unique_ptr<File> source;
-  if (fromDisk) {
-    ::kiss::testing::WriteFile(storePath + ".bmp", bmp);
-    source = File::Open(storePath + ".bmp", File::Mode::kRead);
-  } else {
-    source = File::FromMemory(bmp);
-  }
-  BitmapInfo info;
-  EXPECT_EQ(BitmapError::NONE, ReadBitmapHeaders(*source, info));
-  Extracted result;
-  result.store = File::Open(storePath, File::Mode::kCreateReadWrite);
-  EXPECT_TRUE(result.store);
-  if (info.colorCount == 16) {
-    ExtractRows4(*source, *result.store, info, background, box);
-  } else {
-    ExtractRows8(*source, *result.store, info, background, box);
-  }
-  result.store->Seek(0);
-  Bytes all(1 << 20);
-  all.resize(result.store->Read(all.data(), all.size()));
-  result.rowStore = all;
-  return result;
 }
 
 std::uint8_t Pattern(int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 13) % 256); }
 
-TEST(CellWriterTest, BoxOf100x50PictureIsStoredBottomUpAndWrittenTopDown) {
+TEST(CellWriterTest, BoxOf100x50PictureIsWrittenTopDown) {
   std::vector<std::uint8_t> pixels(100 * 50);
   for (int y = 0; y < 50; ++y) {
     for (int x = 0; x < 100; ++x) pixels[y * 100 + x] = Pattern(x, y);
   }
-  ScopedTempDir dir;
-  const CropBox box = Box(10, 5, 19, 14);
-  Extracted extracted = Extract(BuildBmp(MakeBmp8(100, 50, pixels)), box, 0, dir / "a.tmp");
-  ASSERT_EQ(extracted.rowStore.size(), 100u);
-  for (int x = 0; x < 10; ++x) {
-    EXPECT_EQ(extracted.rowStore[x], Pattern(10 + x, 14));      // stored row 0: picture row 14
-    EXPECT_EQ(extracted.rowStore[90 + x], Pattern(10 + x, 5));  // stored row 9: picture row 5
-  }
-
-  const std::string cellPath = dir / "a.cel";
-  auto cell = File::Open(cellPath, File::Mode::kCreate);
-  EXPECT_EQ(WriteCell(*extracted.store, *cell, box, 8), 0);
-  EXPECT_TRUE(cell->Close());
   Bytes expected = GsCellHeader(8, 10, 10);
   for (int y = 5; y <= 14; ++y) {
     for (int x = 10; x <= 19; ++x) expected.push_back(Pattern(x, y));
   }
-  EXPECT_EQ(ReadFile(cellPath), expected);
+  for (const bool fromDisk : {false, true}) {
+    const WriteResult result = Write(BuildBmp(MakeBmp8(100, 50, pixels)), Box(10, 5, 19, 14), 0, 8, fromDisk);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.cell, expected) << (fromDisk ? "from disk" : "from memory");
+  }
 }
 
 TEST(CellWriterTest, BackgroundAndZeroAreExchanged) {
@@ -185,11 +137,11 @@ TEST(CellWriterTest, BackgroundAndZeroAreExchanged) {
   // odd width leaves a padding nibble of 15 beside the box.
   auto picture = MakeBmp4(3, 2, {5, 0, 7, 0, 5, 15});
   picture.paddingByte = 0xFF;
-  ScopedTempDir dir;
-  Extracted extracted = Extract(BuildBmp(picture), Box(0, 0, 2, 1), 5, dir / "b.tmp");
-  EXPECT_EQ(extracted.rowStore, (Bytes{5, 0, 15, 0, 5, 7}));
+  EXPECT_EQ(Write(BuildBmp(picture), Box(0, 0, 2, 1), 5, 4).cell,
+            Concat(GsCellHeader(4, 3, 2), {0x05, 0x70, 0x50, 0xF0}));
   // Background 0: pixels pass unchanged.
-  EXPECT_EQ(Extract(BuildBmp(picture), Box(0, 0, 2, 1), 0, dir / "c.tmp").rowStore, (Bytes{0, 5, 15, 5, 0, 7}));
+  EXPECT_EQ(Write(BuildBmp(picture), Box(0, 0, 2, 1), 0, 4).cell,
+            Concat(GsCellHeader(4, 3, 2), {0x50, 0x70, 0x05, 0xF0}));
 }
 
 // Boxes that start and end on either nibble of a byte, wide enough to be
@@ -214,14 +166,8 @@ TEST(CellWriterTest, WideBoxesFromEitherNibbleAreStoredExchangedAndPacked) {
           store.push_back(pixel == 9 ? 0 : pixel == 0 ? 9 : pixel);
         }
       }
-      ScopedTempDir dir;
-      const CropBox box = Box(left, 0, right, kHeight - 1);
-      Extracted extracted = Extract(bmp, box, 9, dir / "w.tmp");
-      EXPECT_EQ(extracted.rowStore, store);
-      const std::string cellPath = dir / "w.cel";
-      auto cell = File::Open(cellPath, File::Mode::kCreate);
-      EXPECT_EQ(WriteCell(*extracted.store, *cell, box, static_cast<std::int16_t>(bits)), 0);
-      EXPECT_TRUE(cell->Close());
+      const WriteResult result = Write(bmp, Box(left, 0, right, kHeight - 1), 9, static_cast<std::int16_t>(bits));
+      EXPECT_EQ(result.status, 0);
       Bytes expected = GsCellHeader(bits, width, kHeight);
       for (int r = 0; r < kHeight; ++r) {
         const std::uint8_t* row = store.data() + (kHeight - 1 - r) * width;
@@ -233,67 +179,71 @@ TEST(CellWriterTest, WideBoxesFromEitherNibbleAreStoredExchangedAndPacked) {
           }
         }
       }
-      EXPECT_EQ(ReadFile(cellPath), expected);
+      EXPECT_EQ(result.cell, expected);
     }
   }
 }
 
-TEST(CellWriterTest, RowStoreBeyond64KiBIsReadFromTheRightPlace) {
+TEST(CellWriterTest, BoxBeyond64KiBIsReadFromTheRightPlace) {
   std::vector<std::uint8_t> pixels(300 * 300);
   for (int y = 0; y < 300; ++y) {
     for (int x = 0; x < 300; ++x) pixels[y * 300 + x] = Pattern(x, y);
   }
-  ScopedTempDir dir;
-  const CropBox box = Box(0, 0, 299, 299);
-  Extracted extracted = Extract(BuildBmp(MakeBmp8(300, 300, pixels)), box, 0, dir / "d.tmp");
-  ASSERT_EQ(extracted.rowStore.size(), 90000u);
-  const std::string cellPath = dir / "d.cel";
-  auto cell = File::Open(cellPath, File::Mode::kCreate);
-  EXPECT_EQ(WriteCell(*extracted.store, *cell, box, 8), 0);
-  EXPECT_TRUE(cell->Close());
-  EXPECT_EQ(ReadFile(cellPath), Concat(GsCellHeader(8, 300, 300), pixels));
+  for (const bool fromDisk : {false, true}) {
+    const WriteResult result = Write(BuildBmp(MakeBmp8(300, 300, pixels)), Box(0, 0, 299, 299), 0, 8, fromDisk);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.cell, Concat(GsCellHeader(8, 300, 300), pixels)) << (fromDisk ? "from disk" : "from memory");
+  }
 }
 
-
-// Only the box's rows are read, from where the row size puts them; what the
-// file does not hold reads as 255 (4 bits: 15), as when every row is read.
-TEST(CellWriterTest, BoxRowsPastTheEndOfThePictureReadAsTheHighestIndex) {
-  // 8 bits, 4 x 4, pixel (x, y) = 4y + x + 1. Cut after the bottom row
-  // (y = 3), the next (y = 2) and 2 bytes of y = 1.
+// A picture that has lost pixel rows since it was scanned is a read error
+// as soon as the writing meets a missing row (the box's top row is read
+// first); only the top row's padding may be missing. The cell then holds
+// the header and the rows before the failing one.
+TEST(CellWriterTest, RowsMissingFromThePictureAreAReadError) {
+  // 8 bits, 4 x 4, pixel (x, y) = 4y + x + 1.
   std::vector<std::uint8_t> pixels8(16);
   for (int i = 0; i < 16; ++i) pixels8[i] = static_cast<std::uint8_t>(i + 1);
-  BmpPicture cut8 = MakeBmp8(4, 4, pixels8);
-  const std::size_t pixelOffset8 = BuildBmp(cut8).size() - 16;
-  cut8.truncateTo = pixelOffset8 + 4 * 2 + 2;
-  // 4 bits, 8 x 4, pixel (x, y) = (x + 3y) % 16. Cut after the bottom row
-  // and 2 bytes (pixels 0 to 3) of y = 2.
-  std::vector<std::uint8_t> pixels4(32);
-  for (int i = 0; i < 32; ++i) pixels4[i] = static_cast<std::uint8_t>((i % 8 + 3 * (i / 8)) % 16);
-  BmpPicture cut4 = MakeBmp4(8, 4, pixels4);
-  cut4.truncateTo = BuildBmp(cut4).size() - 16 + 4 + 2;
+  const std::size_t whole8 = BuildBmp(MakeBmp8(4, 4, pixels8)).size();
+  const auto cut8 = [&](std::size_t size) {
+    BmpPicture picture = MakeBmp8(4, 4, pixels8);
+    picture.truncateTo = size;
+    return BuildBmp(picture);
+  };
+  // 4 bits, 3 x 2: rows of 2 pixel bytes and 2 padding bytes.
+  const auto cut4 = [](std::size_t size) {
+    BmpPicture picture = MakeBmp4(3, 2, {1, 2, 3, 4, 5, 6});
+    picture.truncateTo = size;
+    return BuildBmp(picture);
+  };
+  const std::size_t whole4 = BuildBmp(MakeBmp4(3, 2, {1, 2, 3, 4, 5, 6})).size();
   // The rows start past 4 GiB: a position kept in 32 bits would come round
-  // to the headers.
+  // to the headers and read them as pixels.
   BmpPicture far = MakeBmp8(4, 4, pixels8);
   far.pixelOffsetField = 0xFFFFFFFAu;
   struct Case {
     const char* name;
-    BmpPicture picture;
+    Bytes picture;
     CropBox box;
-    std::int16_t background;
-    Bytes rowStore;
+    std::int16_t mode;
+    int status;
+    Bytes pixelBytes;  // what follows the header
   };
   const Case cases[] = {
-      // Stored rows y = 2, 1, 0 of columns 1 and 2; 6 and 0 exchanged.
-      {"8 bits", cut8, Box(1, 0, 2, 2), 6, {10, 11, 0, 255, 255, 255}},
-      // Stored rows y = 2, 1, 0 of columns 2 to 5; 9 and 0 exchanged.
-      {"4 bits", cut4, Box(2, 0, 5, 2), 9, {8, 0, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15}},
-      {"past 4 GiB", far, Box(0, 0, 3, 0), 0, {255, 255, 255, 255}},
+      {"8 bits, top row cut", cut8(whole8 - 1), Box(1, 0, 2, 2), 8, 1, {}},
+      {"8 bits, two rows gone", cut8(whole8 - 8), Box(0, 0, 3, 3), 8, 1, {}},
+      {"8 bits, rows above the box gone", cut8(whole8 - 8), Box(1, 2, 2, 3), 8, 0, {10, 11, 14, 15}},
+      {"4 bits, top row's padding gone", cut4(whole4 - 2), Box(0, 0, 2, 1), 4, 0, {0x12, 0x30, 0x45, 0x60}},
+      {"4 bits, top row's pixels cut", cut4(whole4 - 3), Box(0, 0, 2, 1), 4, 1, {}},
+      {"past 4 GiB", BuildBmp(far), Box(0, 0, 3, 0), 8, 1, {}},
   };
   for (const Case& c : cases) {
     for (const bool fromDisk : {false, true}) {
       SCOPED_TRACE(::testing::Message() << c.name << (fromDisk ? ", from disk" : ", from memory"));
-      ScopedTempDir dir;
-      EXPECT_EQ(Extract(BuildBmp(c.picture), c.box, c.background, dir / "e.tmp", fromDisk).rowStore, c.rowStore);
+      const WriteResult result = Write(c.picture, c.box, 0, c.mode, fromDisk);
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(result.output, c.status == 0 ? "" : " File read error\n");
+      EXPECT_EQ(result.cell, Concat(GsCellHeader(c.mode, c.box.width, c.box.height), c.pixelBytes));
     }
   }
 }

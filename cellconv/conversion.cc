@@ -1,6 +1,7 @@
 #include "cellconv/conversion.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "cellconv/cell_writer.h"
 #include "cellconv/messages.h"
@@ -25,7 +26,7 @@ const char* OutputModeLabel(std::int16_t outputMode) {
 }
 
 void PrintBitmapReport(const std::string& sourcePath, const BitmapInfo& bitmap) {
-  PrintF(kBitmapReportName, ToUpperAscii(sourcePath).c_str());
+  PrintF(kBitmapReportName, ShownName(ToUpperAscii(sourcePath)).c_str());
   PrintF(kBitmapReportSize, static_cast<std::int16_t>(bitmap.bitmapWidth), bitmap.bitmapHeight, bitmap.bitCount,
          bitmap.colorLabel);
   PrintF(kBitmapReportKind, HeaderKindLabel(bitmap.kind));
@@ -54,16 +55,13 @@ int Fail(const char* message) {
 }
 
 int OpenError(const std::string& path) {
-  PrintF(kOpenErrorFormat, path.c_str());
+  PrintF(kOpenErrorFormat, ShownName(path).c_str());
   return 1;
 }
 
-// Opens the source for reading and creates the row store empty.
-int OpenFiles(Conversion& run) {
+int OpenSource(Conversion& run) {
   run.source = File::Open(run.sourcePath, File::Mode::kRead);
   if (!run.source) return OpenError(run.sourcePath);
-  run.rowStore = File::Open(run.rowStorePath, File::Mode::kCreateReadWrite);
-  if (!run.rowStore) return OpenError(run.rowStorePath);
   return 0;
 }
 
@@ -83,24 +81,26 @@ int ReadPicture(const Conversion& run, BitmapInfo& bitmap) {
   return 0;
 }
 
-// Scans the pixels once for the box and reads the corner pixel.
-ConversionPlan MakePlan(File& source, const BitmapInfo& bitmap, const RunSettings& settings) {
-  ConversionPlan plan;
+// Scans the pixels once for the box and reads the corner pixel. Fails,
+// after its message, when the file ends before the pixel rows do.
+int MakePlan(File& source, const BitmapInfo& bitmap, const RunSettings& settings, ConversionPlan& plan) {
   plan.bitmap = bitmap;
   plan.outputMode = FitOutputMode(settings.outputMode, bitmap.colorCount);
   plan.backgroundIndex = settings.backgroundIndex;
   const bool fourBit = bitmap.colorCount == 16;
   const OffsetRule rule{settings.fixCorner, plan.outputMode};
   source.Seek(bitmap.pixelOffset);
-  plan.box = fourBit ? ScanCropBox4(source, bitmap, plan.backgroundIndex, rule)
-                     : ScanCropBox8(source, bitmap, plan.backgroundIndex, rule);
+  const std::optional<CropBox> box = fourBit ? ScanCropBox4(source, bitmap, plan.backgroundIndex, rule)
+                                             : ScanCropBox8(source, bitmap, plan.backgroundIndex, rule);
+  if (!box) return Fail(kPixelReadError);
+  plan.box = *box;
   // The corner tested is the first stored pixel: the bottom-left one, which
   // is what the palette converter reports as the background.
   source.Seek(bitmap.pixelOffset);
   const int cornerByte = source.ReadByte();
   const int cornerRaw = cornerByte == File::kEndOfFile ? kMissingByte : cornerByte;
   plan.corner = fourBit ? cornerRaw >> 4 : cornerRaw;
-  return plan;
+  return 0;
 }
 
 // Prints what the cell will be and refuses a background index or a box the
@@ -120,21 +120,13 @@ int CheckPlan(const ConversionPlan& plan, const RunSettings& settings) {
   return 0;
 }
 
-// Extracts the box into the row store and writes the cell from it. The cell
-// is written beside its name and takes it only once it has been written and
-// closed whole; after a failure it is dropped and the name keeps what it
-// had. The row store is deleted either way.
+// Writes the cell from the box's rows of the source. The cell is written
+// beside its name and takes it only once it has been written and closed
+// whole; after a failure it is dropped and the name keeps what it had.
 int WriteCellFile(Conversion& run, const ConversionPlan& plan) {
   std::unique_ptr<File> cell = File::Open(run.cellPath, File::Mode::kReplace);
   if (!cell) return OpenError(run.cellPath);
-
-  if (plan.bitmap.colorCount == 16) {
-    ExtractRows4(*run.source, *run.rowStore, plan.bitmap, plan.backgroundIndex, plan.box);
-  } else {
-    ExtractRows8(*run.source, *run.rowStore, plan.bitmap, plan.backgroundIndex, plan.box);
-  }
-  int result = WriteCell(*run.rowStore, *cell, plan.box, plan.outputMode);
-
+  int result = WriteCell(*run.source, plan.bitmap, plan.backgroundIndex, plan.box, plan.outputMode, *cell);
   run.source->Close();
   // Some write failures surface only when the stream is flushed, so a cell
   // counts as written only once it has closed cleanly. After a failure the
@@ -145,8 +137,6 @@ int WriteCellFile(Conversion& run, const ConversionPlan& plan) {
   } else {
     cell.reset();
   }
-  run.rowStore->Close();
-  RemoveFile(run.rowStorePath);
   return result;
 }
 
@@ -159,10 +149,11 @@ std::int16_t FitOutputMode(std::int16_t requested, std::uint16_t colorCount) {
 }
 
 int RunConversion(Conversion& run) {
-  if (OpenFiles(run) != 0) return 1;
+  if (OpenSource(run) != 0) return 1;
   BitmapInfo bitmap;
   if (ReadPicture(run, bitmap) != 0) return 1;
-  const ConversionPlan plan = MakePlan(*run.source, bitmap, run.settings);
+  ConversionPlan plan;
+  if (MakePlan(*run.source, bitmap, run.settings, plan) != 0) return 1;
   if (CheckPlan(plan, run.settings) != 0) return 1;
   return WriteCellFile(run, plan);
 }
@@ -177,10 +168,9 @@ int Main(std::span<const std::string_view> args) {
   run.settings = line.settings;
   run.sourcePath = JoinName(line.drive, line.directory, line.baseName, ".BMP");
   run.cellPath = JoinName(line.drive, line.directory, line.baseName, ".CEL");
-  run.rowStorePath = JoinName(line.drive, line.directory, line.baseName, ".TMP");
 
   if (!OrdinaryFileExists(run.sourcePath)) {
-    PrintF(kNotFoundFormat, run.sourcePath.c_str());
+    PrintF(kNotFoundFormat, ShownName(run.sourcePath).c_str());
     return kExitFailure;
   }
   const int result = RunConversion(run);

@@ -19,11 +19,9 @@ namespace kiss::cellconv {
 // them or the state goes away, which closes whatever is still open.
 struct Conversion {
   RunSettings settings;
-  std::string sourcePath;    // drive, directory, base name and ".BMP"
-  std::string cellPath;      // ... ".CEL"
-  std::string rowStorePath;  // ... ".TMP"
+  std::string sourcePath;  // drive, directory, base name and ".BMP"
+  std::string cellPath;    // ... ".CEL"
   std::unique_ptr<File> source;
-  std::unique_ptr<File> rowStore;
 };
 
 // What the run makes of one picture, fixed once its pixels have been
@@ -41,15 +39,15 @@ struct ConversionPlan {
 // into 4; a 256-colour picture always gets 8, /2 included.
 std::int16_t FitOutputMode(std::int16_t requested, std::uint16_t colorCount);
 
-// Converts the picture at `run.sourcePath` into the cell at `run.cellPath`,
-// through the row store at `run.rowStorePath`. Returns 0 when the cell was
-// written in full and put in place; returns 1 after any failure, whose
-// message has been printed. A failure before the extraction leaves the row
-// store on disk, empty (its stream stays open until `run` goes away), and
-// the cell path as it was. Once the extraction has run, the row store is
-// deleted. The cell is written beside its name and takes it only when whole,
-// so after a failure an existing cell keeps its contents (and where there
-// was none, there is none).
+// Converts the picture at `run.sourcePath` into the cell at `run.cellPath`.
+// Returns 0 when the cell was written in full and put in place; returns 1
+// after any failure, whose message has been printed. No file but the cell
+// (and its hidden file while it is written) is created. The cell is written
+// beside its name and takes it only when whole, so after a failure an
+// existing cell keeps its contents (and where there was none, there is none).
+// A picture whose file ends before its pixel rows do (the top row's padding
+// excepted), or whose rows cannot be read, is refused with " File read
+// error\n" where the scan or the writing meets it.
 int RunConversion(Conversion& run);
 
 // The whole program for the arguments after the program name: usage text,

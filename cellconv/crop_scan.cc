@@ -84,8 +84,8 @@ class RowTest {
 };
 
 template <int (*PixelAt)(const std::uint8_t*, int)>
-CropBox Scan(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, OffsetRule rule,
-             std::uint16_t colorCount) {
+std::optional<CropBox> Scan(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, OffsetRule rule,
+                            std::uint16_t colorCount) {
   const std::size_t rowBytes = BitmapRowBytes(bitmap.bitmapWidth, colorCount);
   // A width of 0 stores rows of no bytes, so nothing is read.
   if (rowBytes == 0) return FinishBox(kStartLow, kStartLow, 0, 0, rule);
@@ -98,7 +98,8 @@ CropBox Scan(File& source, const BitmapInfo& bitmap, std::int16_t backgroundInde
 
   std::int16_t left = kStartLow, top = kStartLow, right = 0, bottom = 0;
   for (int y = bitmap.bitmapHeight - 1; y >= 0; --y) {
-    const std::uint8_t* row = ReadBitmapRow(source, spare.data(), rowBytes);
+    const std::uint8_t* row = ReadPixelRow(source, spare.data(), rowBytes, bitmap, y == 0);
+    if (row == nullptr) return std::nullopt;
     if (test.AllBackground(row, 0, width)) continue;
     // Only a pixel left of the box or right of it can move an edge: the
     // first differing one from the left, the last from the right. Padding
@@ -115,11 +116,25 @@ CropBox Scan(File& source, const BitmapInfo& bitmap, std::int16_t backgroundInde
 
 }  // namespace
 
-CropBox ScanCropBox4(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, OffsetRule rule) {
+const std::uint8_t* ReadPixelRow(File& source, std::uint8_t* spare, std::size_t rowBytes, const BitmapInfo& bitmap,
+                                 bool topRow) {
+  if (const std::uint8_t* row = source.ReadInPlace(rowBytes)) return row;
+  const std::size_t got = source.Read(spare, rowBytes);
+  if (got == rowBytes) return spare;
+  // Only the top row's padding may be missing: the bytes its pixels use.
+  const std::size_t pixelBytes = (std::size_t{bitmap.bitmapWidth} * (bitmap.colorCount == 16 ? 4 : 8) + 7) / 8;
+  if (!topRow || got < pixelBytes) return nullptr;
+  std::memset(spare + got, kMissingByte, rowBytes - got);
+  return spare;
+}
+
+std::optional<CropBox> ScanCropBox4(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+                                    OffsetRule rule) {
   return Scan<Pixel4>(source, bitmap, backgroundIndex, rule, 16);
 }
 
-CropBox ScanCropBox8(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, OffsetRule rule) {
+std::optional<CropBox> ScanCropBox8(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+                                    OffsetRule rule) {
   return Scan<Pixel8>(source, bitmap, backgroundIndex, rule, 256);
 }
 

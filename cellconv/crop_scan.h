@@ -3,7 +3,9 @@
 #ifndef KISS_CELLCONV_CROP_SCAN_H_
 #define KISS_CELLCONV_CROP_SCAN_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "common/host_file.h"
 #include "formats/bitmap.h"
@@ -37,11 +39,21 @@ struct OffsetRule {
 // from `source`, which stands at the first byte of the pixel data, exactly
 // bitmapHeight * row size bytes (none when the height is 0 or less), one row
 // at a time, and returns the box of the pixels that differ from
-// `backgroundIndex`. `bitmap.bitmapWidth` is at most 4096. Bytes beyond the
-// end of the file read as 255 (4-bit: two pixels of 15). Padding positions
-// at and beyond the width never count. Never fails.
-CropBox ScanCropBox4(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, OffsetRule rule);
-CropBox ScanCropBox8(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex, OffsetRule rule);
+// `backgroundIndex`. `bitmap.bitmapWidth` is at most 4096. Padding positions
+// at and beyond the width never count. Returns nothing when the file ends
+// (or a read fails) before the pixel rows do; only the padding bytes of the
+// last stored row (the top one) may be missing.
+std::optional<CropBox> ScanCropBox4(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+                                    OffsetRule rule);
+std::optional<CropBox> ScanCropBox8(File& source, const BitmapInfo& bitmap, std::int16_t backgroundIndex,
+                                    OffsetRule rule);
+
+// The next stored row of `rowBytes` bytes from `source`: in place where the
+// stream holds it, else read into `spare` (of `rowBytes` bytes). For the top
+// row (`topRow`), the last one stored, its padding may be missing and reads
+// as 255. Null when the file ends before the row's pixels do or a read fails.
+const std::uint8_t* ReadPixelRow(File& source, std::uint8_t* spare, std::size_t rowBytes, const BitmapInfo& bitmap,
+                                 bool topRow);
 
 // True when the box holds at least one pixel in each direction.
 inline bool HasPixels(const CropBox& box) { return box.width >= 1 && box.height >= 1; }

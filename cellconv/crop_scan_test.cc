@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "formats/bitmap.h"
@@ -22,7 +23,8 @@ constexpr std::uint8_t kMarker = 0xA5;
 
 struct ScanResult {
   CropBox box;
-  int nextByte;  // the byte after what the scan read
+  bool complete;  // every pixel row was there
+  int nextByte;   // the byte after what the scan read
 };
 
 // Scans the built picture as the run does: headers, seek to the pixel data,
@@ -38,8 +40,10 @@ ScanResult Scan(const BmpPicture& picture, std::int16_t background, bool fixCorn
   file->Seek(info.pixelOffset);
   const OffsetRule rule{fixCorner, info.colorCount == 256 ? std::int16_t{8} : outputMode};
   ScanResult result;
-  result.box =
+  const std::optional<CropBox> box =
       info.colorCount == 16 ? ScanCropBox4(*file, info, background, rule) : ScanCropBox8(*file, info, background, rule);
+  result.complete = box.has_value();
+  result.box = box.value_or(CropBox{});
   result.nextByte = file->ReadByte();
   return result;
 }
@@ -139,18 +143,29 @@ TEST(CropScanTest, FixCornerModesOnColumns5To9Rows7To12) {
   ExpectBox(Scan(picture, 0, false, 4).box, 5, 7, 9, 12, 0, 0);
 }
 
-TEST(CropScanTest, MissingPixelDataReadsAsTheHighestIndex) {
-  // 4 x 4, two of the four stored rows present: the top two picture rows
-  // (rows 1 and 0) lie beyond the end of the file.
-  for (const int bits : {8, 4}) {
-    SCOPED_TRACE(bits);
-    BmpPicture picture = bits == 8 ? MakeBmp8(4, 4, FilledPixels(4, 4, 0)) : MakeBmp4(4, 4, FilledPixels(4, 4, 0));
-    const std::size_t full = BuildBmp(picture).size();
-    picture.truncateTo = full - 2 * 4;  // both depths store 4 bytes a row here
-    ExpectBox(Scan(picture, 0).box, 0, 0, 3, 1, 0, 0);
-    // With the highest index as background the missing rows are background.
-    const std::int16_t highest = bits == 8 ? 255 : 15;
-    ExpectBox(Scan(picture, highest).box, 0, 2, 3, 3, 0, 0);  // the stored zeros differ
+// The scan needs every pixel row; only the padding of the last stored row
+// (the top one) may be missing from the file.
+TEST(CropScanTest, PictureCutInsideItsPixelRowsIsIncomplete) {
+  struct Case {
+    int bits, width;
+    std::size_t cut;  // bytes taken off the end
+    bool complete;
+  };
+  const Case cases[] = {
+      {8, 4, 0, true},  {8, 4, 1, false}, {8, 4, 8, false},  // rows of 4 bytes, no padding
+      {8, 3, 1, true},  {8, 3, 2, false},                    // 3 pixel bytes and 1 of padding
+      {4, 3, 2, true},  {4, 3, 3, false},                    // 2 pixel bytes and 2 of padding
+      {4, 4, 3, false}, {4, 8, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bits << " bits, width " << c.width << ", cut by " << c.cut);
+    std::vector<std::uint8_t> pixels = FilledPixels(c.width, 4, 0);
+    SetPixel(pixels, c.width, c.width - 1, 0, 1);  // the top row's last pixel differs
+    BmpPicture picture = c.bits == 8 ? MakeBmp8(c.width, 4, pixels) : MakeBmp4(c.width, 4, pixels);
+    if (c.cut > 0) picture.truncateTo = BuildBmp(picture).size() - c.cut;
+    const ScanResult result = Scan(picture, 0);
+    EXPECT_EQ(result.complete, c.complete);
+    if (c.complete) ExpectBox(result.box, c.width - 1, 0, c.width - 1, 0, 0, 0);
   }
 }
 

@@ -45,6 +45,8 @@ inline constexpr char kConvertError[] = " File convert error\n";
 // After the convert error, when the cell was being written in place: takes
 // its path.
 inline constexpr char kOldContentsLostFormat[] = "File '%s' old contents are lost\n";
+// The file ends before the picture's pixel rows do, or a read of them fails.
+inline constexpr char kPixelReadError[] = " File read error\n";
 
 // Labels of the output modes for the destination line.
 inline constexpr char kLabelV224[] = " v2.24 compatible 16";

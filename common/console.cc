@@ -5,6 +5,14 @@
 #include <cstdio>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#define KISS_IS_TERMINAL(stream) (::_isatty(::_fileno(stream)) != 0)
+#else
+#include <unistd.h>
+#define KISS_IS_TERMINAL(stream) (::isatty(::fileno(stream)) != 0)
+#endif
+
 namespace kiss {
 namespace {
 
@@ -70,6 +78,25 @@ bool FlushOutput() {
 }
 
 bool OutputFailed() { return outputError != 0; }
+
+std::string MaskControlBytes(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+std::string ShownName(std::string_view name) {
+  if (capture != nullptr || !KISS_IS_TERMINAL(stdout)) return std::string(name);
+  return MaskControlBytes(name);
+}
+
+std::string ShownNameOnError(std::string_view name) {
+  if (!KISS_IS_TERMINAL(stderr)) return std::string(name);
+  return MaskControlBytes(name);
+}
 
 void SetOutputFailureHandler(OutputFailureHandler handler) { failureHandler = handler; }
 

@@ -28,6 +28,17 @@ bool OutputFailed();
 using OutputFailureHandler = void (*)(int error);
 void SetOutputFailureHandler(OutputFailureHandler handler);
 
+// Names as a message shows them. Where the message goes to a terminal, each
+// control byte of the name (0x00 to 0x1F and 0x7F) is shown as '?', so that
+// no name can move the cursor, hide later lines or send the terminal a
+// command; to a file, a pipe or a capture every byte stays as it is.
+// ShownName is for messages on standard output, ShownNameOnError for those
+// on standard error.
+std::string ShownName(std::string_view name);
+std::string ShownNameOnError(std::string_view name);
+// `name` with each control byte as '?', whatever the output.
+std::string MaskControlBytes(std::string_view name);
+
 // While an instance lives, Print appends to it instead of standard output.
 class ScopedOutputCapture {
  public:

@@ -12,9 +12,9 @@
 // ignored). Ctrl-Z (SIGTSTP) restores the settings and stops the
 // program; when it is continued (SIGCONT) the question sets its mode again
 // and throws away what was typed meanwhile. When the input is a pipe or a
-// file, nothing counts as typed ahead and the keys are the input bytes;
-// after the answering y or n the rest of that line, up to and including its
-// line feed, is consumed.
+// file, nothing counts as typed ahead and the answer is the next whole line,
+// read as ReadLine reads one: yes when its first byte other than a space or
+// a tab is y or Y; anything else, or the end of the input, is no.
 #ifndef KISS_COMMON_CONSOLE_INPUT_H_
 #define KISS_COMMON_CONSOLE_INPUT_H_
 
@@ -47,9 +47,10 @@ class ConsoleInput {
   // read) before any byte.
   bool ReadLine(std::string& line);
 
-  // Makes pending output visible, then waits for y or n (either case, by
-  // the key's code with bit 0x20 set); other keys do nothing, nothing is
-  // echoed and no line feed follows. Returns kAnswerYes or kAnswerNo; the end
+  // Makes pending output visible, then waits for the answer: on a terminal
+  // y or n (either case, by the key's code with bit 0x20 set), other keys
+  // doing nothing, nothing echoed and no line feed following; from a pipe or
+  // a file the next line, as above. Returns kAnswerYes or kAnswerNo; the end
   // of the input (or a read error) counts as no.
   int AskYesNo();
 

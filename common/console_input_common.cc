@@ -25,16 +25,13 @@ bool ConsoleInput::ReadLine(std::string& line) {
 }
 
 int ConsoleInput::AskStream() {
-  for (;;) {
-    const int byte = ReadByte();
-    if (byte == kEndOfInput) return kAnswerNo;
-    const char key = FoldedLetter(static_cast<char>(byte));
-    if (key != 'y' && key != 'n') continue;
-    // The answer was typed as a line; the rest of it is not the next line.
-    for (int rest = ReadByte(); rest != kEndOfInput && rest != '\n'; rest = ReadByte()) {
-    }
-    return key == 'y' ? kAnswerYes : kAnswerNo;
-  }
+  // The answer is a whole line, read as a typed name is, so that a letter
+  // inside a later name never answers.
+  std::string line;
+  if (!ReadLine(line)) return kAnswerNo;
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return kAnswerNo;
+  return line[first] == 'y' || line[first] == 'Y' ? kAnswerYes : kAnswerNo;
 }
 
 bool ReadLine(std::string& line) { return StandardInput().ReadLine(line); }

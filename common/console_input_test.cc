@@ -79,7 +79,9 @@ TEST(ConsoleInputTest, EmptyInputGivesNoLine) {
   EXPECT_TRUE(ReadAllLines(*input).empty());
 }
 
-TEST(ConsoleInputTest, AnswerSkipsOtherBytesAndConsumesTheRestOfItsLine) {
+// From a pipe or a file the answer is the next whole line, read as a typed
+// name is: yes when its first byte other than a space or a tab is y or Y.
+TEST(ConsoleInputTest, PipedAnswerIsTheNextWholeLine) {
   struct Case {
     std::string input;
     int answer;
@@ -88,17 +90,22 @@ TEST(ConsoleInputTest, AnswerSkipsOtherBytesAndConsumesTheRestOfItsLine) {
   const Case cases[] = {
       {"y\ngirl\n", kAnswerYes, "girl"},
       {"Yes please\ngirl\n", kAnswerYes, "girl"},
+      {" \t y\r\ngirl\n", kAnswerYes, "girl"},  // blanks before it, a CR after it
+      {"Y", kAnswerYes, "<none>"},              // a last line without a line feed
       {"N\ngirl\n", kAnswerNo, "girl"},
       {"no\n", kAnswerNo, "<none>"},
-      {"\n\nxq?7 \r\n  y\ngirl\n", kAnswerYes, "girl"},
-      {"Y", kAnswerYes, "<none>"},
-      {"", kAnswerNo, "<none>"},
-      {"abc\ndef\n", kAnswerNo, "<none>"},  // the end of the input counts as no
-      // 0xD9 and 0xCE become y and n only if more than bit 0x20 were folded.
-      {"\xD9\xCE\x59\nok\n", kAnswerYes, "ok"},
+      {"body\ny\n", kAnswerNo, "y"},    // the y inside a name answers nothing
+      {"\nbody\n", kAnswerNo, "body"},  // an empty line is no
+      {"xy\n", kAnswerNo, "<none>"},
+      {"", kAnswerNo, "<none>"},                                 // the end of the input counts as no
+      {std::string(254, ' ') + "y\nnext\n", kAnswerNo, "next"},  // past the cut of a line
+      {std::string(253, ' ') + "y\nnext\n", kAnswerYes, "next"},
+      {"\r\ny\n", kAnswerNo, "y"},  // a CR is dropped, not a blank
+      // 0xD9 becomes y only if more than bit 0x20 were folded.
+      {"\xD9\nok\n", kAnswerNo, "ok"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
+    SCOPED_TRACE(c.input.substr(0, 20));
     PipeInput input(c.input);
     EXPECT_EQ(input->AskYesNo(), c.answer);
     std::string line;

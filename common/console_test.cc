@@ -22,5 +22,22 @@ TEST(ConsoleTest, MessagesOfEveryLengthAroundTheStackBuffer) {
   }
 }
 
+TEST(ConsoleTest, ControlBytesOfNamesAreMaskedForATerminal) {
+  const std::string every = [] {
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte) bytes += static_cast<char>(byte);
+    return bytes;
+  }();
+  const std::string masked = MaskControlBytes(every);
+  ASSERT_EQ(masked.size(), 256u);
+  for (int byte = 0; byte < 256; ++byte) {
+    const bool control = byte < 0x20 || byte == 0x7F;
+    EXPECT_EQ(masked[byte], control ? '?' : static_cast<char>(byte)) << byte;
+  }
+  // A capture is no terminal: every byte stays.
+  ScopedOutputCapture capture;
+  EXPECT_EQ(ShownName("a\x1B[8m.CEL"), "a\x1B[8m.CEL");
+}
+
 }  // namespace
 }  // namespace kiss

@@ -86,14 +86,23 @@ std::string JoinName(std::string_view drive, std::string_view directory, std::st
 
 std::string ToUpperAscii(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) c = ToUpperAscii(c);
+  for (std::size_t i = 0; i < upper.size(); i += CharacterLength(text, i)) {
+    if (CharacterLength(text, i) == 1) upper[i] = ToUpperAscii(upper[i]);
+  }
   return upper;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ToUpperAscii(a[i]) != ToUpperAscii(b[i])) return false;
+  for (std::size_t i = 0; i < a.size();) {
+    const std::size_t length = CharacterLength(a, i);
+    if (length != CharacterLength(b, i)) return false;
+    if (length == 1) {
+      if (ToUpperAscii(a[i]) != ToUpperAscii(b[i])) return false;
+    } else if (a.substr(i, 2) != b.substr(i, 2)) {
+      return false;
+    }
+    i += length;
   }
   return true;
 }

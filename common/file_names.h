@@ -66,11 +66,16 @@ void CutFinalComponent(std::string_view component, std::string& baseName, std::s
 std::string JoinName(std::string_view drive, std::string_view directory, std::string_view baseName,
                      std::string_view extension);
 
-// Upper-cases the bytes a to z; every other byte stays as it is.
+// Upper-cases the single-byte characters a to z, the text read character
+// by character from its start; every other byte stays as it is, the second
+// byte of a Shift-JIS pair (which may look like a letter) included.
 std::string ToUpperAscii(std::string_view text);
+// Upper-cases one byte a to z: only for a byte known to be a character of
+// its own.
 inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Compares two names byte for byte with a to z equal to A to Z.
+// Compares two names character by character, single-byte a to z equal to A
+// to Z; Shift-JIS pairs must be the same bytes.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // True for the extension (its dot included) of a cell file, ".CEL", of a

@@ -85,11 +85,6 @@ TEST(JoinNameTest, LongestBuiltNameKeepsEveryCharacter) {
 }
 
 TEST(UpperCaseTest, ChangesOnlyAsciiLetters) {
-  EXPECT_EQ(
-      "ABC\xE0"
-      "AZ1.",
-      ToUpperAscii("abc\xE0"
-                   "az1."));
   EXPECT_EQ(std::string("DOLL.\xE4"), ToUpperAscii("doll.\xE4"));
   EXPECT_TRUE(EqualsIgnoringCase("Doll.Bmp", "DOLL.BMP"));
   EXPECT_FALSE(EqualsIgnoringCase("\xE4", "\xC4"));
@@ -117,6 +112,47 @@ TEST(ExtensionTest, TellsCellsPalettesAndConfigurationsInAnyCase) {
     EXPECT_EQ(c.palette, IsPaletteExtension(c.extension));
     EXPECT_EQ(c.configuration, IsConfigurationExtension(c.extension));
   }
+}
+
+// Pairs are found from the left, as the separator rule finds them; the
+// second byte of a pair stays as it is and must match exactly.
+TEST(UpperCaseTest, SecondBytesOfShiftJisPairsAreNeverLetters) {
+  const struct {
+    const char* text;
+    const char* upper;
+  } uppers[] = {
+      {"\x83\x61", "\x83\x61"},        // one character
+      {"\x83\x61pal", "\x83\x61PAL"},  // and letters after it
+      {"abc\xE0"
+       "az1.",
+       "ABC\xE0"
+       "aZ1."},  // E0 61 is a pair
+      {"\x83\x83\x61",
+       "\x83\x83"
+       "A"},                   // 83 83 is the pair, 61 a letter
+      {"a\x83", "A\x83"},      // a lone lead byte at the end
+      {"\x95\\x", "\x95\\X"},  // 95 5C, then a letter
+  };
+  for (const auto& c : uppers) EXPECT_EQ(std::string(c.upper), ToUpperAscii(c.text)) << c.text;
+  const struct {
+    const char* a;
+    const char* b;
+    bool equal;
+  } compared[] = {
+      {"\x83\x61", "\x83\x41", false},
+      {"\x83\x61"
+       "b",
+       "\x83\x61"
+       "B",
+       true},
+      {"x\x83\x61", "X\x83\x61", true},
+      {"a\x83", "A\x83", true},
+      {"\x83\x83\x61",
+       "\x83\x83"
+       "A",
+       true},
+  };
+  for (const auto& c : compared) EXPECT_EQ(c.equal, EqualsIgnoringCase(c.a, c.b)) << c.a << " / " << c.b;
 }
 
 }  // namespace

@@ -123,6 +123,9 @@ class File {
   const std::uint8_t* ReadInPlace(std::size_t count);
   static constexpr std::size_t kInPlaceBytes = std::size_t{64} << 10;
 
+  // For tests: how many reads all streams have asked of the system so far.
+  static std::uint64_t SystemReadsForTesting();
+
   // Writes `count` bytes; returns false when the stream refused any of them.
   bool Write(const void* buffer, std::size_t count);
 
@@ -202,6 +205,9 @@ class File {
   std::uint64_t blockStart_ = 0;  // the file position of block_[0]
   std::size_t blockLength_ = 0;   // bytes read into the block (none while writing)
   std::size_t pending_ = 0;       // bytes written into the block, not yet to the file
+  // Where a read found the end of a stream that is only read, which later
+  // reads at or past it are answered from without asking the system again.
+  std::uint64_t knownEnd_ = UINT64_MAX;
   bool writeFailed_ = false;
   bool readFailed_ = false;
   bool closed_ = false;

@@ -32,7 +32,10 @@
 namespace kiss {
 namespace {
 OpenHook openHook = nullptr;
+std::uint64_t systemReads = 0;
 }  // namespace
+
+std::uint64_t File::SystemReadsForTesting() { return systemReads; }
 
 void SetOpenHookForTesting(OpenHook hook) { openHook = hook; }
 
@@ -104,7 +107,7 @@ bool File::EnsureBlock() {
 }
 
 bool File::FillBlock(std::size_t wanted) {
-  // Read backwards (as the cell's rows are taken from the row store), the
+  // Read backwards (as the cell writer takes the box's rows), the
   // block ends at or after the wanted bytes' end, so the rows before them
   // come from it too. Read on from the block's end, it starts there: on a
   // page after a whole block, and at the end of the file after a short one,
@@ -118,14 +121,18 @@ bool File::FillBlock(std::size_t wanted) {
     const std::uint64_t first = end > kBlockBytes ? (end - kBlockBytes + kPageBytes - 1) & ~(kPageBytes - 1) : 0;
     start = std::min(first, start);
   }
+  // A stream that is only read ends where a read found its end.
+  if (!writable_ && position_ >= knownEnd_) return false;
   EnsureBlock();
   // Read only until the block holds the position: a short count is the end
   // of the file, and asking again there would cost a call that finds
   // nothing. A read that wants more asks again when it gets there.
   std::size_t got = 0;
   while (got < kBlockBytes && start + got <= position_) {
+    ++systemReads;
     const long long n = ReadOnceAt(block_.get() + got, kBlockBytes - got, start + got);
     if (n < 0) readFailed_ = true;
+    if (n == 0 && !writable_) knownEnd_ = start + got;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -146,7 +153,11 @@ const std::uint8_t* File::ReadInPlace(std::size_t count) {
   const auto holds = [this, count] {
     return position_ >= blockStart_ && position_ + count <= blockStart_ + blockLength_;
   };
-  if (!holds() && (!FillBlock(count) || !holds())) return nullptr;
+  if (!holds()) {
+    // Bytes a known end cuts off are not there, whatever a new read finds.
+    if (!writable_ && position_ + count > knownEnd_) return nullptr;
+    if (!FillBlock(count) || !holds()) return nullptr;
+  }
   const std::uint8_t* bytes = block_.get() + static_cast<std::size_t>(position_ - blockStart_);
   position_ += count;
   return bytes;
@@ -175,8 +186,12 @@ std::size_t File::Read(void* buffer, std::size_t count) {
     }
     if (count - total >= kBlockBytes) {
       // A request of a block or more goes straight to the caller's memory.
+      if (!writable_ && position_ >= knownEnd_) break;
       std::size_t got = 0;
-      if (!TransferAt(out + total, count - total, position_, false, got)) readFailed_ = true;
+      ++systemReads;
+      const bool ok = TransferAt(out + total, count - total, position_, false, got);
+      if (!ok) readFailed_ = true;
+      if (ok && got < count - total && !writable_) knownEnd_ = position_ + got;
       total += got;
       position_ += got;
       break;

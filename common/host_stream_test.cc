@@ -20,7 +20,7 @@ using kiss::testing::ScopedTempDir;
 // Applies the same reads, writes and seeks to `file` and to a plain model
 // of its bytes, and checks that every read gives what the model holds. The
 // operations cross the block boundaries in every direction: rows read
-// backwards (as the cell writer reads the row store), single bytes, requests
+// backwards (as the cell writer reads the box's rows), single bytes, requests
 // larger than a block, writes that fill a gap past the end, and reads right
 // after writes.
 void CheckAgainstModel(File& file, bool startsWithModel, std::vector<std::uint8_t> model) {
@@ -140,6 +140,41 @@ TEST(FileTest, ReadsInBlocksWhatIsOnTheDisk) {
   EXPECT_TRUE(std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), got.begin()));
   EXPECT_FALSE(file->Write("x", 1));
   EXPECT_TRUE(file->Close());
+}
+
+// Once a read has found the end of a file that is only read, every read at
+// or past it is answered without asking the system again: a picture cut
+// short costs one read at its end, not one for each missing row.
+TEST(FileTest, ReadsPastAKnownEndAskTheSystemNothing) {
+  ScopedTempDir dir;
+  const std::vector<std::uint8_t> bytes(10'000, 0x5A);
+  kiss::testing::WriteFile(dir / "cut.bmp", bytes);
+  auto file = File::Open(dir / "cut.bmp", File::Mode::kRead);
+  ASSERT_NE(nullptr, file);
+  std::vector<std::uint8_t> got(300'000);
+  ASSERT_EQ(bytes.size(), file->Read(got.data(), 20'000));  // meets the end
+  for (const std::uint64_t at : {10'000u, 12'345u, 9'000u}) {
+    SCOPED_TRACE(at);
+    const std::size_t left = at < bytes.size() ? static_cast<std::size_t>(bytes.size() - at) : 0;
+    std::uint64_t before = 0;
+    for (int row = 0; row < 50; ++row) {
+      // The bytes before the end may be read once more on the way; none after.
+      if (row == 1) before = File::SystemReadsForTesting();
+      ASSERT_TRUE(file->Seek(at));
+      EXPECT_EQ(nullptr, file->ReadInPlace(4096));
+      EXPECT_EQ(left, file->Read(got.data(), 4096));
+      EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+      EXPECT_EQ(0u, file->Read(got.data(), got.size()));  // a request larger than a block
+    }
+    EXPECT_EQ(before, File::SystemReadsForTesting());
+  }
+  // A stream that is written may grow, so its end is asked for anew.
+  auto store = File::Open(dir / "store.tmp", File::Mode::kCreateReadWrite);
+  ASSERT_NE(nullptr, store);
+  EXPECT_EQ(0u, store->Read(got.data(), 10));
+  ASSERT_TRUE(store->Write("abc", 3));
+  ASSERT_TRUE(store->Seek(0));
+  EXPECT_EQ(3u, store->Read(got.data(), 10));
 }
 
 TEST(FileTest, MemoryStreamReadsExactlyItsBytes) {

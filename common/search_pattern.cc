@@ -12,9 +12,13 @@ namespace {
 // Matches one part (base name or extension) of a name against the same part
 // of a pattern. Dynamic programming over (pattern position, name position)
 // keeps runs of '*' from costing exponential time.
-bool MatchPart(std::string_view pattern, std::string_view name) {
+bool MatchPart(std::string_view typedPattern, std::string_view typedName) {
   // A part of '*' alone, as in "*.*", matches every part without the table.
-  if (!pattern.empty() && pattern.find_first_not_of('*') == std::string_view::npos) return true;
+  if (!typedPattern.empty() && typedPattern.find_first_not_of('*') == std::string_view::npos) return true;
+  // Both capitalised as names are, so that the second byte of a Shift-JIS
+  // pair is never taken for a letter; then compared byte by byte.
+  const std::string pattern = ToUpperAscii(typedPattern);
+  const std::string name = ToUpperAscii(typedName);
   // reachable[j]: the pattern so far can consume exactly the first j bytes.
   std::vector<char> reachable(name.size() + 1, 0);
   reachable[0] = 1;
@@ -31,7 +35,7 @@ bool MatchPart(std::string_view pattern, std::string_view name) {
         if (p == '?') next[j] = 1;  // '?' at the end of the part matches nothing
         continue;
       }
-      if (p == '?' || ToUpperAscii(p) == ToUpperAscii(name[j])) next[j + 1] = 1;
+      if (p == '?' || p == name[j]) next[j + 1] = 1;
     }
     reachable.swap(next);
   }

@@ -37,6 +37,13 @@ TEST(MatchesPatternTest, MatchesBaseNameAndExtensionSeparately) {
       {"*A*B*C*D*E*F*", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
       {"C?L.*", "cel.x", true},
       {".CEL", "a.cel", false},
+      // The second byte of a Shift-JIS pair is no letter: 83 61 is not 83 41.
+      {"\x83\x61.CEL", "\x83\x41.cel", false},
+      {"\x83\x41.CEL", "\x83\x61.cel", false},
+      {"\x83\x61.CEL", "\x83\x61.cel", true},
+      {"??.CEL", "\x83\x41.cel", true},  // wildcards still take one byte
+      {"\x83?.*", "\x83\x61.x", true},
+      {"X\x83\x61", "x\x83\x61", true},
   };
   for (const MatchCase& c : cases) {
     EXPECT_EQ(c.matches, MatchesPattern(c.pattern, c.name)) << c.pattern << " vs " << c.name;

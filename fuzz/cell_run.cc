@@ -174,17 +174,11 @@ bool MakesCell(const Conversion& run, const cellconv::CropBox& box) {
   return run.mode != 2 || (box.width <= 640 && box.height <= 400);
 }
 
-// The cell the extraction and the writer make of `box`, in memory.
+// The cell the writer makes of `box`, in memory.
 std::vector<std::uint8_t> WriteCellInMemory(File& source, const Conversion& run, const cellconv::CropBox& box) {
-  auto rowStore = File::InMemory();
   auto cell = File::InMemory();
-  KISS_FUZZ_CHECK(source.Seek(run.info.pixelOffset), "seek to the pixels");
-  if (run.fourBit) {
-    cellconv::ExtractRows4(source, *rowStore, run.info, run.background, box);
-  } else {
-    cellconv::ExtractRows8(source, *rowStore, run.info, run.background, box);
-  }
-  KISS_FUZZ_CHECK(cellconv::WriteCell(*rowStore, *cell, box, run.mode) == 0, "an in-memory cell failed");
+  KISS_FUZZ_CHECK(cellconv::WriteCell(source, run.info, run.background, box, run.mode, *cell) == 0,
+                  "an in-memory cell failed");
   const std::span<const std::uint8_t> written = cell->MemoryBytes();
   return std::vector<std::uint8_t>(written.begin(), written.end());
 }
@@ -262,8 +256,12 @@ std::optional<std::vector<std::uint8_t>> ExpectedCell(std::span<const std::uint8
   const std::optional<Conversion> run = ReadPicture(*source, options);
   if (!run) return std::nullopt;
   KISS_FUZZ_CHECK(source->Seek(run->info.pixelOffset), "seek to the pixels");
-  const cellconv::CropBox box = run->fourBit ? cellconv::ScanCropBox4(*source, run->info, run->background, run->rule)
-                                             : cellconv::ScanCropBox8(*source, run->info, run->background, run->rule);
+  const std::optional<cellconv::CropBox> scanned =
+      run->fourBit ? cellconv::ScanCropBox4(*source, run->info, run->background, run->rule)
+                   : cellconv::ScanCropBox8(*source, run->info, run->background, run->rule);
+  // A picture whose file ends inside its pixel rows is refused.
+  if (!scanned) return std::nullopt;
+  const cellconv::CropBox box = *scanned;
   const bool checkPixels = pixelChecks == PixelChecks::kDo;
   KISS_FUZZ_CHECK(!checkPixels || SameBox(box, ExpectedBox(picture, *run)),
                   "the scan's box differs from the picture's");

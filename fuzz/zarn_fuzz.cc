@@ -4,9 +4,9 @@
 // The picture is written into the scratch directory and converted by zarn's
 // entry, the host layer's files and lookups and all, with the disk set up
 // from the input's byte 8 (below). The run ends with status 0 and
-// "\n[ COMPLETE ]\n", no row store, and exactly the cell that zarn's pieces
+// "\n[ COMPLETE ]\n", no other file, and exactly the cell that zarn's pieces
 // make of the picture in memory; or with status 255 and "\n[ ABORT ]\n" for
-// a picture they refuse, an empty row store, and the cell path as it was.
+// a picture they refuse, no other file, and the cell path as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +33,7 @@ enum class Setup {
   kNoFile = 1,        // no file argument: the usage text
   kMissing = 2,       // the program is given a name with no picture
   kOtherCase = 3,     // the picture is f.bmp, found by the name F
-  kRowStoreDir = 4,   // a directory stands where the row store goes
+  kUserTmp = 4,       // a file of the user's, F.TMP, stands beside the picture
   kCellDir = 5,       // a directory stands where the cell goes
   kShiftJisName = 6,  // a base name of one Shift-JIS character whose second byte is '\'
 };
@@ -61,8 +61,8 @@ struct Outcome {
   int status = 0;
   std::string out;
   std::optional<std::vector<std::uint8_t>> cell;
-  std::optional<std::vector<std::uint8_t>> rowStore;
-  bool rowStoreThere = false;
+  std::optional<std::vector<std::uint8_t>> userTmp;
+  bool tmpThere = false;
 };
 
 Plan PlanRun(std::span<const std::uint8_t> input) {
@@ -85,7 +85,7 @@ void PrepareDisk(const Plan& plan, std::span<const std::uint8_t> picture) {
   kiss::fuzz::WriteWholeFile(plan.stored, picture);
   if (plan.oldCell) kiss::fuzz::WriteWholeFile(plan.base + ".CEL", kiss::fuzz::AsBytes(kOldCell));
   if (plan.linked) kiss::fuzz::MakeHardLink(plan.base + ".CEL", plan.base + ".LNK");
-  if (plan.setup == Setup::kRowStoreDir) kiss::fuzz::MakeDirectory(plan.base + ".TMP");
+  if (plan.setup == Setup::kUserTmp) kiss::fuzz::WriteWholeFile(plan.base + ".TMP", kiss::fuzz::AsBytes(kOldCell));
   if (plan.setup == Setup::kCellDir) kiss::fuzz::MakeDirectory(plan.base + ".CEL");
 }
 
@@ -103,8 +103,8 @@ Outcome RunZarn(const Plan& plan) {
   // The output goes to standard error, so that a finding explains itself.
   if (kiss::fuzz::Verbose()) std::fprintf(stderr, "%s\n", outcome.out.c_str());
   outcome.cell = kiss::fuzz::ReadWholeFile(plan.base + ".CEL");
-  outcome.rowStore = kiss::fuzz::ReadWholeFile(plan.base + ".TMP");
-  outcome.rowStoreThere = kiss::fuzz::EntryExists(plan.base + ".TMP");
+  outcome.userTmp = kiss::fuzz::ReadWholeFile(plan.base + ".TMP");
+  outcome.tmpThere = kiss::fuzz::EntryExists(plan.base + ".TMP");
   if (plan.linked) {
     KISS_FUZZ_CHECK(kiss::fuzz::ReadWholeFile(plan.base + ".LNK") == outcome.cell,
                     "the cell's second name shows another file");
@@ -114,26 +114,23 @@ Outcome RunZarn(const Plan& plan) {
   return outcome;
 }
 
-// A run given no picture: the usage or the not-found text and no row store.
+// A run given no picture: the usage or the not-found text.
 void CheckNoPicture(const Plan& plan, const Outcome& outcome) {
   const std::string text = plan.setup == Setup::kNoFile
                                ? std::string(kiss::cellconv::kUsageText)
                                : kiss::Format(kiss::cellconv::kNotFoundFormat, (plan.typed + ".BMP").c_str());
   KISS_FUZZ_CHECK(outcome.status == 255 && outcome.out == text, "usage or not-found text");
-  KISS_FUZZ_CHECK(!outcome.rowStoreThere, "a row store without a picture");
 }
 
 void CheckComplete(const Outcome& outcome, const std::optional<std::vector<std::uint8_t>>& expected) {
   KISS_FUZZ_CHECK(EndsWith(outcome.out, kiss::cellconv::kComplete), "status 0 without COMPLETE");
   KISS_FUZZ_CHECK(outcome.cell.has_value(), "COMPLETE without a cell");
-  KISS_FUZZ_CHECK(!outcome.rowStoreThere, "row store left after COMPLETE");
   KISS_FUZZ_CHECK(expected.has_value() && *outcome.cell == *expected,
                   "the cell differs from the one zarn's pieces make");
 }
 
 void CheckAbort(const Plan& plan, const Outcome& outcome, bool expected) {
-  const bool directory = plan.setup == Setup::kCellDir || plan.setup == Setup::kRowStoreDir;
-  KISS_FUZZ_CHECK(!expected || directory, "a picture refused that zarn's pieces convert");
+  KISS_FUZZ_CHECK(!expected || plan.setup == Setup::kCellDir, "a picture refused that zarn's pieces convert");
   KISS_FUZZ_CHECK(EndsWith(outcome.out, kiss::cellconv::kAbort), "status 255 without ABORT");
   KISS_FUZZ_CHECK(outcome.out.find("[ COMPLETE ]") == std::string::npos, "COMPLETE and ABORT");
   if (plan.oldCell) {
@@ -142,19 +139,18 @@ void CheckAbort(const Plan& plan, const Outcome& outcome, bool expected) {
   } else {
     KISS_FUZZ_CHECK(!outcome.cell.has_value(), "a cell after a refused picture");
   }
-  if (plan.setup != Setup::kRowStoreDir) {
-    KISS_FUZZ_CHECK(outcome.rowStore.has_value() && outcome.rowStore->empty(), "no empty row store after ABORT");
-  }
 }
 
 void CheckOutcome(const Plan& plan, const Outcome& outcome, const std::optional<std::vector<std::uint8_t>>& expected) {
   KISS_FUZZ_CHECK(outcome.status == 0 || outcome.status == 255, "exit status");
   KISS_FUZZ_CHECK(outcome.out.find(" File convert error\n") == std::string::npos, "convert error without a disk fault");
   if (plan.setup == Setup::kNoFile || plan.setup == Setup::kMissing) return CheckNoPicture(plan, outcome);
-  if (plan.setup == Setup::kRowStoreDir) {
-    const std::string refused = kiss::Format(kiss::cellconv::kOpenErrorFormat, (plan.typed + ".TMP").c_str());
-    KISS_FUZZ_CHECK(outcome.status == 255 && outcome.out.find(refused) != std::string::npos,
-                    "a row store where a directory stands");
+  // No file beside the picture is made or touched: a user's F.TMP stays.
+  if (plan.setup == Setup::kUserTmp) {
+    KISS_FUZZ_CHECK(outcome.userTmp.has_value() && kiss::fuzz::AsText(*outcome.userTmp) == kOldCell,
+                    "the user's F.TMP changed");
+  } else {
+    KISS_FUZZ_CHECK(!outcome.tmpThere, "the run left an F.TMP");
   }
   if (plan.setup == Setup::kCellDir) KISS_FUZZ_CHECK(outcome.status == 255, "a cell where a directory stands");
   if (outcome.status == 0) {

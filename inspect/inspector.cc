@@ -19,7 +19,7 @@ namespace {
 // Prints the heading of one match and, when the file opens, its report.
 void ReportMatch(SearchRecord& record, const MatchName& cut, bool isCell) {
   std::string heading;
-  AppendFormat(heading, kHeading, cut.baseName.c_str(), cut.extension.c_str());
+  AppendFormat(heading, kHeading, ShownName(cut.baseName).c_str(), ShownName(cut.extension).c_str());
   Print(heading);
   // The file is opened by its full stored name in the directory the search
   // holds open, so a name longer than 8.3 is found although its heading is
@@ -67,7 +67,7 @@ int Main(std::span<const std::string_view> args) {
 
   SearchRecord record;
   if (!FindFirstMatch(path, record)) {
-    PrintF(kNotFound, path.c_str());
+    PrintF(kNotFound, ShownName(path).c_str());
     return kExitFailure;
   }
 

@@ -56,7 +56,7 @@ int Main(std::span<const std::string_view> args) {
     if (!ReadLine(line)) return Abort();
     destinationName = BuildName(line, ".KCF");
     if (DestinationExists(destinationName)) {
-      PrintF(kOverwriteQuestion, destinationName.c_str());
+      PrintF(kOverwriteQuestion, ShownName(destinationName).c_str());
       if (AskYesNo() != kAnswerYes) return Abort();
     }
   }
@@ -67,7 +67,7 @@ int Main(std::span<const std::string_view> args) {
     if (!ReadLine(line) || line.empty()) break;
     const std::string sourceName = BuildName(line, ".BMP");
     if (!OrdinaryFileExists(sourceName)) {
-      PrintF(kSourceNotFound, sourceName.c_str());
+      PrintF(kSourceNotFound, ShownName(sourceName).c_str());
       continue;
     }
     const int result = ReadSourceSet(state, sourceName, setCount);
@@ -80,7 +80,7 @@ int Main(std::span<const std::string_view> args) {
   if (setCount == 0) return Abort();
 
   if (WritePaletteFile(state, destinationName, setCount) != kWriteDone) return Abort();
-  PrintF(kSummary, destinationName.c_str(), setCount);
+  PrintF(kSummary, ShownName(destinationName).c_str(), setCount);
   if (state.testState != TestState::NONE) {
     PrintF(kBackgroundSummary, state.backgroundIndex, state.backgroundIndex);
   }

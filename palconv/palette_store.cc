@@ -54,7 +54,7 @@ bool PaletteStore::Append(std::uint8_t red, std::uint8_t green, std::uint8_t blu
 int ReadSourceSet(RunState& state, const std::string& sourceName, std::int16_t setNumber) {
   const std::unique_ptr<File> file = File::Open(sourceName, File::Mode::kRead);
   if (!file) {
-    PrintF(kOpenError, sourceName.c_str());
+    PrintF(kOpenError, ShownName(sourceName).c_str());
     return kSetFailed;
   }
   return ReadSourceSet(state, *file, sourceName, setNumber);
@@ -67,7 +67,7 @@ int ReadSourceSet(RunState& state, File& source, const std::string& sourceName, 
     return kSetFailed;
   }
 
-  PrintF(kReportName, ToUpperAscii(sourceName).c_str());
+  PrintF(kReportName, ShownName(ToUpperAscii(sourceName)).c_str());
   PrintF(kReportColors, info.colorLabel);
   PrintF(kReportKind, HeaderKindLabel(info.kind));
   if (const BitmapError error = CheckBitmapSupport(info); error != BitmapError::NONE) {

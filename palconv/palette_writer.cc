@@ -63,7 +63,7 @@ int WritePaletteFile(RunState& state, const std::string& destinationName, int se
   // so a failure leaves an existing palette as it was.
   std::unique_ptr<File> file = File::Open(destinationName, File::Mode::kReplace);
   if (!file) {
-    PrintF(kOpenError, destinationName.c_str());
+    PrintF(kOpenError, ShownName(destinationName).c_str());
     return kWriteFailed;
   }
   if (state.backgroundIndex != 0) {
@@ -76,8 +76,8 @@ int WritePaletteFile(RunState& state, const std::string& destinationName, int se
   const bool written = file->Write(bytes.data(), bytes.size());
   const bool closed = file->Close();
   if (!written || !closed) {
-    PrintF(kWriteError, destinationName.c_str());
-    if (file->LostOldContents()) PrintF(kOldContentsLost, destinationName.c_str());
+    PrintF(kWriteError, ShownName(destinationName).c_str());
+    if (file->LostOldContents()) PrintF(kOldContentsLost, ShownName(destinationName).c_str());
     return kWriteFailed;
   }
   return kWriteDone;

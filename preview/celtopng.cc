@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "common/console.h"
 #include "common/host_file.h"
 #include "common/terminal.h"
 #include "preview/doll_drawing.h"
@@ -27,7 +28,9 @@ constexpr int kFailure = 1;
 constexpr int kUsageFailure = 2;
 
 void Complain(const std::string& text) {
-  const std::string line = std::string(kProgramName) + ": " + text + "\n";
+  // The text holds names as typed or found: on a terminal no control byte
+  // of theirs reaches it.
+  const std::string line = std::string(kProgramName) + ": " + ShownNameOnError(text) + "\n";
   std::fputs(line.c_str(), stderr);
 }
 

@@ -24,8 +24,7 @@ RunOptions Limited(long long bytes) {
 }
 
 // A 4-bit picture whose box is the whole picture and whose bottom-left pixel
-// is the background: its row store (one byte a pixel) is twice as long as
-// its cell, so the row store is the file that meets the limit first.
+// is the background.
 std::vector<std::uint8_t> WholeBox4(int width, int height) {
   std::vector<std::uint8_t> pixels = FilledPixels(width, height, 7);
   SetPixel(pixels, width, 0, height - 1, 0);
@@ -43,19 +42,13 @@ struct ZarnCase {
 
 TEST(DiskFullTest, ZarnNeverCompletesACellThatDidNotReachTheDisk) {
   const ZarnCase cases[] = {
-      // Row store 6,000 bytes, cell 32 + 50 x 60 = 3,032: limits below the
-      // header, inside it, inside the rows, between the two sizes (the cell
-      // would fit, the row store does not) and one byte short.
-      {"4-bit, row store largest",
-       WholeBox4(100, 60),
-       {},
-       Heading(kGs4),
-       {0, 1, 31, 32, 33, 1000, 3031, 3032, 4096, 5999},
-       6000},
-      {"v2.24 form", WholeBox4(100, 60), {"/2"}, Heading(kV224), {0, 3, 4, 5, 3004, 5999}, 6000},
-      // Row store 90,000 bytes, beyond 16 bits of position.
-      {"row store past 64 KiB", WholeBox4(300, 300), {}, Heading(kGs4), {45032, 65535, 65536, 89700, 89999}, 90000},
-      // 8 bits: the cell (32 + 4,096 bytes) is larger than the row store.
+      // Cell 32 + 50 x 60 = 3,032: limits below the header, inside it,
+      // inside the rows and one byte short.
+      {"4-bit", WholeBox4(100, 60), {}, Heading(kGs4), {0, 1, 31, 32, 33, 1000, 3031}, 3032},
+      {"v2.24 form", WholeBox4(100, 60), {"/2"}, Heading(kV224), {0, 3, 4, 5, 3003}, 3004},
+      // Cell 32 + 90,000 bytes, beyond 16 bits of position.
+      {"cell past 64 KiB", WholeBox4(600, 300), {}, Heading(kGs4), {45032, 65535, 65536, 89700, 90031}, 90032},
+      // 8 bits: a cell of 32 + 4,096 bytes.
       {"8-bit, cell largest",
        BuildBmp(MakeBmp8(64, 64,
                          [] {
@@ -89,7 +82,7 @@ TEST(DiskFullTest, ZarnNeverCompletesACellThatDidNotReachTheDisk) {
       const RunResult r = RunZarn(dir, args, Limited(limit));
       EXPECT_EQ(r.out, c.heading + kConvertError + zarn::kAbort) << r;
       EXPECT_EQ(r.exitStatus, 255);
-      // The row store is deleted and no part of a cell is left.
+      // No part of a cell is left, and no other file.
       EXPECT_EQ(ListDir(dir.path()), (Names{"pic.bmp"}));
     }
   }

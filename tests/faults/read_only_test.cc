@@ -27,6 +27,11 @@ class ReadOnlyTest : public ::testing::Test {
     if (!testing::UserForPermissions(user_)) {
       GTEST_SKIP() << "running as root and there is no user nobody to drop to";
     }
+    // The user dropped to runs a copy of quim it can reach, wherever the
+    // checkout lies.
+    std::string path;
+    std::string reason;
+    if (!testing::ProgramReachableBy(user_, QUIM_PATH, path, reason)) GTEST_SKIP() << reason;
   }
 
   // Gives `path` to the user the runs are made as, with `mode`.

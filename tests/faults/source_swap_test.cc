@@ -188,17 +188,16 @@ TEST(SourceSwapTest, ZarnPictureChangedBetweenTheTestAndTheOpen) {
     } else {
       EXPECT_EQ(out, "File '" + DosName(dir, "pic.BMP") + "' open error\n" + zarn::kAbort);
       EXPECT_EQ(status, 255);
-      // The row store comes after the source: nothing was created.
-      EXPECT_FALSE(::kiss::testing::Exists(dir / "pic.TMP"));
+      // Nothing was created.
       EXPECT_FALSE(::kiss::testing::Exists(dir / "pic.CEL"));
     }
   }
 }
 
 TEST(SourceSwapTest, ZarnPictureChangedAfterTheOpenIsReadAsOpened) {
-  // The row store is opened right after the source: a change made then
-  // falls on a picture that is already open, which is read through to the
-  // end whatever its name holds meanwhile.
+  // The cell is opened after the source has been scanned: a change made
+  // then falls on a picture that is already open, which is read through to
+  // the end whatever its name holds meanwhile.
   const Bytes cell = ReferenceCell(kPicture);
   const std::pair<const char*, std::function<void(const ScopedTempDir&)>> cases[] = {
       {"removed", [](const ScopedTempDir& d) { ASSERT_EQ(::unlink((d / "pic.bmp").c_str()), 0); }},
@@ -214,12 +213,30 @@ TEST(SourceSwapTest, ZarnPictureChangedAfterTheOpenIsReadAsOpened) {
     WriteFile(dir / "pic.bmp", kPicture);
     int status = 0;
     const std::string out = RunZarnWithChange(
-        dir, "pic.TMP", [&] { change(dir); }, status);
+        dir, "pic.CEL", [&] { change(dir); }, status);
     EXPECT_EQ(out, Heading(kGs4) + kComplete);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(dir / "pic.CEL"), cell);
     EXPECT_FALSE(::kiss::testing::Exists(dir / "pic.TMP"));
   }
+}
+
+// A picture cut short by another process once it has been scanned, when
+// the cell is created: the rows the writing then reads again are missing,
+// which is a read error, not a cell of 255s.
+TEST(SourceSwapTest, ZarnPictureCutDuringTheRunIsARefusal) {
+  // 600 rows of 1024 bytes: far more than the stream keeps from the scan.
+  std::vector<std::uint8_t> pixels(1024 * 600, 1);
+  pixels[599 * 1024] = 0;  // a background bottom-left corner
+  const Bytes picture = BuildBmp(MakeBmp8(1024, 600, pixels));
+  ScopedTempDir dir;
+  WriteFile(dir / "pic.bmp", picture);
+  int status = 0;
+  const std::string out = RunZarnWithChange(
+      dir, "pic.CEL", [&] { ASSERT_EQ(::truncate((dir / "pic.bmp").c_str(), 100'000), 0); }, status);
+  EXPECT_EQ(out, Heading(kGs8) + " File read error\n" + zarn::kAbort);
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(ListDir(dir.path()), (Names{"pic.bmp"}));
 }
 
 }  // namespace

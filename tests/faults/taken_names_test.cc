@@ -47,19 +47,23 @@ const char* KindName(Kind kind) {
   return "";
 }
 
-TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifoOrADanglingLink) {
+// A FIFO or a dangling link named like the cell cannot be opened; a FIFO
+// named like a work file is no concern of the run's, which opens nothing but
+// the picture and the cell.
+TEST(TakenNamesTest, ZarnCellOrWorkFileNameTakenByAFifoOrADanglingLink) {
   KISS_SKIP_UNDER_WINE("FIFOs and links have no Windows counterpart that wine shows");
   struct Case {
     const char* taken;
     Kind kind;
     std::string out;
+    int status;
     Names left;
   };
   const std::string cellRefused = Heading(kGs4) + "File 'pic.CEL' open error\n" + zarn::kAbort;
   const Case cases[] = {
-      {"pic.CEL", Kind::kFifo, cellRefused, {"pic.CEL", "pic.TMP", "pic.bmp"}},
-      {"pic.CEL", Kind::kDanglingLink, cellRefused, {"pic.CEL", "pic.TMP", "pic.bmp"}},
-      {"pic.TMP", Kind::kFifo, std::string("File 'pic.TMP' open error\n") + zarn::kAbort, {"pic.TMP", "pic.bmp"}},
+      {"pic.CEL", Kind::kFifo, cellRefused, 255, {"pic.CEL", "pic.bmp"}},
+      {"pic.CEL", Kind::kDanglingLink, cellRefused, 255, {"pic.CEL", "pic.bmp"}},
+      {"pic.TMP", Kind::kFifo, Heading(kGs4) + zarn::kComplete, 0, {"pic.CEL", "pic.TMP", "pic.bmp"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.taken) + " " + KindName(c.kind));
@@ -68,7 +72,7 @@ TEST(TakenNamesTest, ZarnCellOrRowStoreTakenByAFifoOrADanglingLink) {
     Take(dir / c.taken, c.kind);
     const RunResult r = RunZarn(dir, {"pic"});
     EXPECT_EQ(r.out, c.out) << r;
-    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_EQ(r.exitStatus, c.status);
     EXPECT_EQ(ListDir(dir.path()), c.left);
     EXPECT_TRUE(StillTaken(dir / c.taken, c.kind));
   }

@@ -86,6 +86,27 @@ TEST_F(QuimTest, FullDialogueWritesBothSetsWithTheBackgroundExchanged) {
   EXPECT_EQ(ReadFile(dir_ / "DOLL.KCF"), GsPalette12(sets));
 }
 
+// quim reads a picture's colour table and its corner pixel, nothing more: a
+// picture cut right after that pixel (which zarn refuses) gives the same
+// run and palette as the whole one.
+TEST_F(QuimTest, PictureCutAfterItsCornerPixelIsStillAccepted) {
+  const BmpPicture whole = MakeBmp8(4, 4, std::vector<std::uint8_t>(16, 2));
+  const std::size_t pixelOffset = kiss::testing::BuildBmp(whole).size() - 16;
+  BmpPicture cut = whole;
+  cut.truncateTo = pixelOffset + 1;
+  Picture("whole.bmp", whole);
+  Picture("cut.bmp", cut);
+  const RunResult fromWhole = Run({}, "a\nwhole\n\n");
+  const RunResult fromCut = Run({}, "b\ncut\n\n");
+  EXPECT_EQ(fromCut.exitStatus, 0) << fromCut;
+  EXPECT_EQ(fromWhole.exitStatus, 0) << fromWhole;
+  std::string expected = fromWhole.out;
+  expected.replace(expected.find("WHOLE.BMP"), 9, "CUT.BMP");
+  expected.replace(expected.find("A.KCF"), 5, "B.KCF");
+  EXPECT_EQ(fromCut.out, expected);
+  EXPECT_EQ(ReadFile(dir_ / "B.KCF"), ReadFile(dir_ / "A.KCF"));
+}
+
 // The colour table of a picture with a longer Windows header, as today's
 // editors write, starts right after that header.
 TEST_F(QuimTest, PicturesWithTheLongerWindowsHeaders) {
@@ -146,6 +167,22 @@ TEST_F(QuimTest, ModesFollowOptionsAndTheFirstPicture) {
   }
 }
 
+// Typed names are capitalised a single-byte letter at a time: the second
+// byte of a Shift-JIS pair (83 61 is not 83 41) is never folded, so it
+// neither finds the other character's picture nor renames the palette.
+TEST_F(QuimTest, ShiftJisSecondBytesAreNeverFoldedAsLetters) {
+  KISS_SKIP_UNDER_WINE("wine shows host names through UTF-8, in which a Shift-JIS pair is no character");
+  Picture("\x83\x41.BMP", MakeBmp4(1, 1, {0}));
+  Picture("\x83\x61.bmp", MakeBmp4(1, 1, {0}));
+  const RunResult r = Run({}, "\x83\x61pal\n\x83\x61\n\n");
+  EXPECT_EQ(r.exitStatus, 0) << r;
+  EXPECT_EQ(r.out, kBanner + kDestinationPrompt + SourcePrompt(0) + Report("\x83\x61.BMP") + ModeLine(16, kMode12) +
+                       SourcePrompt(1) + Summary("\x83\x61PAL.KCF", 1));
+  EXPECT_EQ(ListDir(dir_.path()), (Names{"\x83\x41.BMP", "\x83\x61.bmp", "\x83\x61PAL.KCF"}));
+  const RunResult missing = Run({"/t"}, "\x83\x62\n");
+  EXPECT_EQ(missing.out.find(NotFound("\x83\x62.BMP")), kBanner.size() + SourcePrompt(0).size()) << missing;
+}
+
 TEST_F(QuimTest, TestOnlyReportsTheCornerAndWritesNothing) {
   Picture("pic.bmp", MakeBmp4(2, 1, {7, 1}));
   const RunResult r = Run({"/C99", "/t"}, "nothere\npic\n");
@@ -178,8 +215,10 @@ TEST_F(QuimTest, OverwriteQuestion) {
       {"doll\ny\ngirl\n\n", true},
       {"doll\nYES\ngirl\n\n", true},
       {"doll\nn\ngirl\n\n", false},
-      {"doll\nxq\n\n7 Y and more\ngirl\n\n", true},  // other bytes skipped
-      {"doll\n", false},                             // end of input counts as no
+      {"doll\n \ty\r\ngirl\n\n", true},  // the answer is the line's first non-blank byte
+      {"doll\ngirl\ny\n\n", false},      // a name holding no y is no answer, nor its pictures
+      {"doll\nbody\ngirl\n\n", false},   // nor is the y inside a name
+      {"doll\n", false},                 // end of input counts as no
       {"doll\nabc\n", false},
   };
   for (const Case& c : cases) {

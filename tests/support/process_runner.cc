@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -35,8 +36,14 @@ struct ChildFailure {
   int stage;  // Index into kStageNames.
   int error;  // errno at that point.
 };
-constexpr const char* kStageNames[] = {
-    "dup2", "setrlimit", "chdir", "execv", "setuid", "open standard output", "open standard input"};
+constexpr const char* kStageNames[] = {"dup2",
+                                       "setrlimit",
+                                       "chdir",
+                                       "execv",
+                                       "setuid",
+                                       "open standard output",
+                                       "open standard input",
+                                       "open standard error"};
 
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
@@ -92,6 +99,11 @@ namespace {
   if (!options.stdoutPath.empty()) {
     const int fd = open(options.stdoutPath.c_str(), O_WRONLY);
     if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) ChildFail(report_fd, 5);
+    close(fd);
+  }
+  if (!options.stderrPath.empty()) {
+    const int fd = open(options.stderrPath.c_str(), O_WRONLY);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) ChildFail(report_fd, 7);
     close(fd);
   }
   // The parent blocks SIGPIPE while it feeds standard input, and the mask
@@ -233,17 +245,38 @@ std::string FromTextMode(std::string_view out) {
   return text;
 }
 
+bool IsWineOwnFailure(const RunResult& result) {
+  // What wine, its loader, client and server say when they fail; none of
+  // the programs prints any of it.
+  static constexpr const char* kSigns[] = {
+      "Inconsistency detected by ld.so:",
+      "wine client error:",
+      "wine: could not load",
+      "wine: failed to",
+      "wineserver: ",
+  };
+  for (const char* sign : kSigns) {
+    if (result.err.find(sign) != std::string::npos) return true;
+  }
+  // A start that ended before the program ran: status 1 and not a word. No
+  // program ends that way (the converters and tesh end with 0 or 255,
+  // celtopng says why it ends with 1).
+  return result.exitStatus == 1 && result.out.empty() && result.err.empty();
+}
+
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
-  if (!ProgramsRunUnderWine()) return RunOnce(program, args, options);
-  std::vector<std::string> launched = {program};
+  std::string path;
+  std::string reason;
+  if (!ProgramReachableBy(options.user, program, path, reason)) return StartFailure(program, reason);
+  if (!ProgramsRunUnderWine()) return RunOnce(path, args, options);
+  std::vector<std::string> launched = {path};
   launched.insert(launched.end(), args.begin(), args.end());
   RunResult result = RunOnce(kLauncher, launched, options);
-  // Under heavy load a wine start now and then ends with status 1 and no
-  // output before the program runs. None of the programs ends that way (the
-  // converters and tesh end with 0 or 255, celtopng says why it ends with 1),
-  // so such a start is tried again, twice at most, and told on stderr.
-  for (int retry = 0; retry < 2 && result.exitStatus == 1 && result.out.empty() && result.err.empty(); ++retry) {
-    std::fprintf(stderr, "wine start of %s ended with status 1 and no output; starting it again\n", program.c_str());
+  // Under heavy load wine itself now and then fails as a program starts or
+  // ends; such a run is started once more, and told on stderr.
+  if (IsWineOwnFailure(result)) {
+    std::fprintf(stderr, "wine failed on its own running %s (status %d, stderr %s); running it once more\n",
+                 program.c_str(), result.exitStatus, ShowBytes(result.err, 200).c_str());
     result = RunOnce(kLauncher, launched, options);
   }
   if (!options.binaryStdout) result.out = FromTextMode(result.out);
@@ -454,6 +487,114 @@ std::ostream& operator<<(std::ostream& os, const RunResult& result) {
   if (result.termSignal != 0) os << ", killed by signal " << result.termSignal;
   if (result.timedOut) os << ", timed out";
   return os << "\n  stdout: " << ShowBytes(result.out) << "\n  stderr: " << ShowBytes(result.err);
+}
+
+RunResult RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& args, int stream,
+                               RunOptions options) {
+  const int controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const char* name =
+      controller >= 0 && grantpt(controller) == 0 && unlockpt(controller) == 0 ? ptsname(controller) : nullptr;
+  // The terminal side stays open here too, so that its settings and what
+  // the program wrote outlive the program.
+  const int terminal = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  termios raw{};
+  if (terminal < 0 || tcgetattr(terminal, &raw) != 0) {
+    ADD_FAILURE() << "cannot make a pseudo-terminal: " << std::strerror(errno);
+    if (controller >= 0) close(controller);
+    return {};
+  }
+  cfmakeraw(&raw);
+  tcsetattr(terminal, TCSANOW, &raw);
+  (stream == 2 ? options.stderrPath : options.stdoutPath) = name;
+  RunResult result = RunProgram(program, args, options);
+  SetNonBlocking(controller);
+  std::string shown;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(controller, buffer, sizeof buffer);
+    if (got > 0) {
+      shown.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EAGAIN: all that was written has been read
+    }
+  }
+  close(terminal);
+  close(controller);
+  (stream == 2 ? result.err : result.out) = shown;
+  return result;
+}
+
+namespace {
+
+// The copies of the programs that a user the tests drop to can reach, by
+// the programs' own paths, in one directory that goes with the process.
+class ReachableCopies {
+ public:
+  ~ReachableCopies() {
+    if (directory_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  bool Get(const std::string& program, std::string& path, std::string& reason) {
+    for (const auto& [original, copy] : copies_) {
+      if (original == program) {
+        path = copy;
+        return true;
+      }
+    }
+    if (directory_.empty() && !MakeDirectory(reason)) return false;
+    const std::string copy =
+        directory_ + "/" + std::to_string(copies_.size()) + "-" + std::filesystem::path(program).filename().string();
+    std::error_code error;
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
+    if (error || ::chmod(copy.c_str(), 0755) != 0) {
+      reason = "cannot copy " + program + " to " + copy + ": " + (error ? error.message() : std::strerror(errno));
+      return false;
+    }
+    copies_.emplace_back(program, copy);
+    path = copy;
+    return true;
+  }
+
+ private:
+  bool MakeDirectory(std::string& reason) {
+    std::error_code error;
+    std::string base = std::filesystem::temp_directory_path(error).string();
+    if (error) base = "/tmp";
+    std::string pattern = base + "/kiss-programs-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr || ::chmod(pattern.c_str(), 0755) != 0) {
+      reason = "cannot make a directory for copies of the programs in " + base + ": " + std::strerror(errno);
+      return false;
+    }
+    directory_ = pattern;
+    // Every directory on the way must let others pass.
+    for (std::filesystem::path up = std::filesystem::path(directory_).parent_path(); !up.empty();
+         up = up.parent_path()) {
+      struct stat info;
+      if (::stat(up.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+        reason = "other users cannot enter " + up.string() + ", where copies of the programs would go";
+        return false;
+      }
+      if (up == up.root_path()) break;
+    }
+    return true;
+  }
+
+  std::string directory_;
+  std::vector<std::pair<std::string, std::string>> copies_;
+};
+
+}  // namespace
+
+bool ProgramReachableBy(const std::optional<RunOptions::User>& user, const std::string& program, std::string& path,
+                        std::string& reason) {
+  path = program;
+  if (!user) return true;
+  static ReachableCopies copies;
+  return copies.Get(program, path, reason);
 }
 
 bool UserForPermissions(std::optional<RunOptions::User>& user) {

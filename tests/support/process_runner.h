@@ -31,6 +31,8 @@ struct RunOptions {
   std::optional<long long> addressSpaceLimit;
   // When set, the child drops to this user and group (and no supplementary
   // groups) before it starts the program; the test must be root for that.
+  // The program then run is a copy of it that the user can reach (see
+  // ProgramReachableBy), wherever the checkout lies.
   struct User {
     uid_t uid;
     gid_t gid;
@@ -39,6 +41,8 @@ struct RunOptions {
   // When not empty, the child's standard output is this existing file (such
   // as /dev/full), opened for writing, instead of the captured pipe.
   std::string stdoutPath;
+  // The same for standard error.
+  std::string stderrPath;
   // When not empty, the child's standard input is this existing file (such
   // as a pseudo-terminal), opened for reading and writing, instead of
   // stdinData or /dev/null.
@@ -86,11 +90,35 @@ std::string FromTextMode(std::string_view out);
 // when options.binaryStdout is set).
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
+// Runs `program` as RunProgram does, with its standard output (`stream` 1)
+// or standard error (`stream` 2) on a pseudo-terminal in raw mode, so that
+// the bytes arrive as written; what reached the terminal comes back in
+// `out` or `err`. For short outputs (a few KiB): the terminal is read once
+// the program has ended. Not under wine.
+RunResult RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& args, int stream,
+                               RunOptions options = {});
+
 // Sets `user` to the user a test runs programs as for file permissions to
 // take effect: none (the test's own) when the test does not run as root,
 // else nobody, since root may read and write everything. Returns false when
 // the test runs as root and there is no user nobody; skip the test then.
 bool UserForPermissions(std::optional<RunOptions::User>& user);
+
+// Where `program` runs from for `user`: the program itself when no user is
+// set, else a copy of it in a directory of the system's temporary folder
+// that every user may enter, made once per test process. Returns false,
+// with the reason in `reason`, when no such copy can be made or the user
+// could still not reach it; skip the test then.
+bool ProgramReachableBy(const std::optional<RunOptions::User>& user, const std::string& program, std::string& path,
+                        std::string& reason);
+
+// True when a run ended by a fault of wine's own, not of the program: wine's
+// loader asserting as the process starts or ends ("Inconsistency detected by
+// ld.so: ..."), the wine client or server failing, or a start that ended
+// with status 1 before the program could say anything. RunProgram starts
+// such a run once more, and says so on standard error; a failure of the
+// program itself is never run again.
+bool IsWineOwnFailure(const RunResult& result);
 
 // Gives `path` to `user`, when set, and sets its permissions to `mode`.
 // Fails the current test when either cannot be done.

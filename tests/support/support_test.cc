@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -216,6 +217,58 @@ TEST(TempDirTest, ReportsMissingFiles) {
   EXPECT_NONFATAL_FAILURE(read = ReadFile(dir / "missing"), "missing");
   EXPECT_TRUE(read.empty());
   EXPECT_NONFATAL_FAILURE(ListDir(dir / "missing"), "cannot list");
+}
+
+// Only wine's own faults are run again: its loader, client or server
+// failing, or a start that ended with status 1 before a word was said;
+// whatever a program ends with itself, status 1 with a message included,
+// is its result.
+TEST(RunProgramTest, WineOwnFailuresAreToldFromThePrograms) {
+  struct Case {
+    int status;
+    std::string out;
+    std::string err;
+    bool wines;
+  };
+  const Case cases[] = {
+      {127, "  filename : DOLL.KCF ( 1 sets )complete.\n",
+       "Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion `i == _dl_ns[ns]._ns_nloaded' failed!\n",
+       true},
+      {1, "", "", true},
+      {1, "", "wine client error:0: write: Bad file descriptor\n", true},
+      {1, "", "celtopng: doll.kcf: no such file\n", false},
+      {255, "", "", false},
+      {0, "\n[ COMPLETE ]\n", "", false},
+      {255, "File read error\n\n[ ABORT ]\n", "", false},
+  };
+  for (const Case& c : cases) {
+    RunResult result;
+    result.exitStatus = c.status;
+    result.out = c.out;
+    result.err = c.err;
+    EXPECT_EQ(IsWineOwnFailure(result), c.wines) << result;
+  }
+}
+
+// A user the tests drop to runs a copy of the program that it can reach:
+// another file, in a directory every user may enter.
+TEST(RunProgramTest, ProgramsForAnotherUserAreCopiesTheyCanReach) {
+  std::string path;
+  std::string reason;
+  ASSERT_TRUE(ProgramReachableBy(std::nullopt, "/bin/sh", path, reason));
+  EXPECT_EQ(path, "/bin/sh");
+  const RunOptions::User someone{65534, 65534};
+  if (!ProgramReachableBy(someone, "/bin/sh", path, reason)) GTEST_SKIP() << reason;
+  EXPECT_NE(path, "/bin/sh");
+  struct stat info;
+  ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IXOTH, 0u);
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  std::string again;
+  ASSERT_TRUE(ProgramReachableBy(someone, "/bin/sh", again, reason));
+  EXPECT_EQ(again, path);  // made once
+  EXPECT_EQ(RunProgram(path, {"-c", "exit 7"}).exitStatus, 7);
 }
 
 TEST(RunProgramTest, FeedsStdinAndCapturesBothOutputsAndStatus) {

@@ -114,6 +114,18 @@ TEST(TeshCliTest, PatternWithoutMatchIsEchoedUpperCased) {
   }
 }
 
+// The pattern is capitalised a single-byte letter at a time: the second
+// byte of a Shift-JIS pair stays, and 83 61 does not match 83 41.
+TEST(TeshCliTest, ShiftJisSecondBytesOfThePatternAreNoLetters) {
+  KISS_SKIP_UNDER_WINE("wine shows host names through UTF-8, in which a Shift-JIS pair is no character");
+  ScopedTempDir dir;
+  WriteFile(dir / "\x83\x41.cel", GsCellFile(4, 2, 2));
+  const RunResult r = RunTesh(dir, {"\x83\x61*.cel"});
+  EXPECT_EQ(NotFound("\x83\x61*.CEL"), r.out) << r;
+  EXPECT_EQ(255, r.exitStatus) << r;
+  EXPECT_EQ(0, RunTesh(dir, {"\x83\x41*.cel"}).exitStatus);
+}
+
 TEST(TeshCliTest, LeadingSpacesOfThePatternAreSkipped) {
   ScopedTempDir dir;
   WriteFile(dir / "body.cel", GsCellFile(4, 2, 2));

@@ -2,6 +2,7 @@
 // the exit status and the files left behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -41,13 +42,12 @@ Names Sorted(Names names) {
 BmpPicture SmallDoll() { return MakeBmp4(4, 2, {0, 1, 2, 0, 0, 3, 0, 0}); }
 const Bytes kSmallDollCell = Concat(GsCellHeader(4, 2, 2), {0x12, 0x30});
 
-// Expects a failed run that left the source and an empty row store.
-void ExpectAbortWithEmptyRowStore(const ScopedTempDir& dir, const ::kiss::testing::RunResult& r,
-                                  const std::string& expectedOut) {
+// Expects a failed run that left the source and no other file.
+void ExpectAbortLeavingNoFile(const ScopedTempDir& dir, const ::kiss::testing::RunResult& r,
+                              const std::string& expectedOut) {
   EXPECT_EQ(r.out, expectedOut) << r;
   EXPECT_EQ(r.exitStatus, 255);
-  EXPECT_EQ(ListDir(dir.path()), (Names{"pic.TMP", "pic.bmp"}));
-  EXPECT_TRUE(ReadFile(dir / "pic.TMP").empty());
+  EXPECT_EQ(ListDir(dir.path()), (Names{"pic.bmp"}));
 }
 
 TEST(ZarnCliTest, UsageWithoutFileArgument) {
@@ -93,7 +93,23 @@ TEST(ZarnCliTest, TypedExtensionIsReplacedAndCaseIgnored) {
   EXPECT_EQ(ReadFile(dir / "doll.CEL"), kSmallDollCell);
 }
 
-TEST(ZarnCliTest, CellAndRowStoreGoBesideTheSourceInItsDirectory) {
+// The second byte of a Shift-JIS pair is no letter: 83 61 does not find the
+// picture of 83 41, and the cell keeps the typed character.
+TEST(ZarnCliTest, ShiftJisSecondBytesAreNeverFoldedAsLetters) {
+  KISS_SKIP_UNDER_WINE("wine shows host names through UTF-8, in which a Shift-JIS pair is no character");
+  ScopedTempDir dir;
+  WriteFile(dir / "\x83\x41.bmp", BuildBmp(SmallDoll()));
+  auto r = RunZarn(dir, {"\x83\x61"});
+  EXPECT_EQ(r.out, "File '\x83\x61.BMP' not found.\n") << r;
+  EXPECT_EQ(r.exitStatus, 255);
+  WriteFile(dir / "\x83\x61.BMP", BuildBmp(SmallDoll()));
+  r = RunZarn(dir, {"/I", "\x83\x61"});
+  EXPECT_EQ(r.exitStatus, 0) << r;
+  EXPECT_NE(r.out.find(" filename = \x83\x61.BMP\n"), std::string::npos) << r;
+  EXPECT_EQ(ListDir(dir.path()), (Names{"\x83\x41.bmp", "\x83\x61.BMP", "\x83\x61.CEL"}));
+}
+
+TEST(ZarnCliTest, CellGoesBesideTheSourceInItsDirectory) {
   struct Case {
     const char* arg;
     const char* cell;  // created with the name as built: only existing entries match by case
@@ -165,7 +181,7 @@ TEST(ZarnCliTest, InfoAndFixCornerReports) {
   }
 }
 
-TEST(ZarnCliTest, RefusedPicturesLeaveAnEmptyRowStore) {
+TEST(ZarnCliTest, RefusedPicturesLeaveNoFile) {
   BmpPicture trueColour;
   trueColour.width = 2;
   trueColour.height = 2;
@@ -174,6 +190,12 @@ TEST(ZarnCliTest, RefusedPicturesLeaveAnEmptyRowStore) {
   compressed.compression = 1;
   BmpPicture wide = MakeBmp8(65535, 1, {});
   wide.truncateTo = 2000;
+  // Cut inside the pixel rows: the top row's last pixel byte is missing.
+  BmpPicture cut = MakeBmp8(3, 2, {1, 2, 3, 4, 5, 6});
+  cut.truncateTo = BuildBmp(cut).size() - 2;
+  // Only the padding of the last stored row is missing: converted.
+  BmpPicture padless = MakeBmp8(3, 2, {1, 2, 3, 4, 5, 6});
+  padless.truncateTo = BuildBmp(padless).size() - 1;
   struct Case {
     const char* name;
     Bytes file;
@@ -198,13 +220,55 @@ TEST(ZarnCliTest, RefusedPicturesLeaveAnEmptyRowStore) {
            std::string(kAbort)},
       {"compressed", BuildBmp(compressed), {"pic"}, std::string("Not supported type error\n") + kAbort},
       {"width 65535", BuildBmp(wide), {"pic"}, std::string(" The width of source file is too big.\n") + kAbort},
+      {"pixels cut", BuildBmp(cut), {"pic"}, std::string("\n --- pre scaning bitmap.\n File read error\n") + kAbort},
+      {"pixels cut with /I",
+       BuildBmp(cut),
+       {"/I", "pic"},
+       "\n\n--- BMP file information ---\n filename = PIC.BMP\n"
+       "   Width       = 3\n   Height      = 2\n   Pixel size  = 8 bit ( 256 colors )\n"
+       "   Windows 3.0 RGB type Bitmap data.\n\n File read error\n" +
+           std::string(kAbort)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     WriteFile(dir / "pic.bmp", c.file);
-    WriteFile(dir / "pic.TMP", "an earlier run's leftovers");  // truncated, not deleted
-    ExpectAbortWithEmptyRowStore(dir, RunZarn(dir, c.args), c.out);
+    ExpectAbortLeavingNoFile(dir, RunZarn(dir, c.args), c.out);
+  }
+  ScopedTempDir dir;
+  WriteFile(dir / "pic.bmp", BuildBmp(padless));
+  const auto r = RunZarn(dir, {"pic"});
+  EXPECT_EQ(r.out, Heading(kGs8, 0) + kWarning + kComplete) << r;
+  EXPECT_EQ(ReadFile(dir / "pic.CEL"), Concat(GsCellHeader(8, 3, 2), {1, 2, 3, 4, 5, 6}));
+}
+
+// The box's rows stay inside the run: a file named like a work file beside
+// the picture, a user's own or a link to one elsewhere, is never opened,
+// whether the run converts or refuses, and no such file is left.
+TEST(ZarnCliTest, FilesNamedLikeAWorkFileAreNeverTouched) {
+  BmpPicture refused = MakeBmp8(3, 2, {1, 2, 3, 4, 5, 6});
+  refused.truncateTo = BuildBmp(refused).size() - 2;
+  const Bytes own = {'m', 'i', 'n', 'e'};
+  for (const bool link : {false, true}) {
+    for (const bool converts : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << (link ? "a link" : "a file") << (converts ? ", converted" : ", refused"));
+      ScopedTempDir dir;
+      ScopedTempDir elsewhere;
+      WriteFile(dir / "pic.bmp", BuildBmp(converts ? SmallDoll() : refused));
+      const std::string ownPath = link ? elsewhere / "target" : dir / "pic.TMP";
+      WriteFile(ownPath, own);
+      if (link) {
+        ASSERT_EQ(::symlink(ownPath.c_str(), (dir / "pic.TMP").c_str()), 0);
+      }
+      const auto r = RunZarn(dir, {"pic"});
+      EXPECT_EQ(r.exitStatus, converts ? 0 : 255) << r;
+      EXPECT_EQ(ListDir(dir.path()),
+                converts ? (Names{"pic.CEL", "pic.TMP", "pic.bmp"}) : (Names{"pic.TMP", "pic.bmp"}));
+      EXPECT_EQ(ReadFile(ownPath), own);
+      if (converts) {
+        EXPECT_EQ(ReadFile(dir / "pic.CEL"), kSmallDollCell);
+      }
+    }
   }
 }
 
@@ -264,7 +328,7 @@ TEST(ZarnCliTest, BackgroundIndexIsTestedAgainstTheColourCount) {
     WriteFile(dir / "pic.bmp", BuildBmp(c.bits == 4 ? MakeBmp4(3, 2, pixels) : MakeBmp8(3, 2, pixels)));
     const auto r = RunZarn(dir, {c.option, "pic"});
     if (c.out.find(outOfRange) != std::string::npos) {
-      ExpectAbortWithEmptyRowStore(dir, r, c.out);
+      ExpectAbortLeavingNoFile(dir, r, c.out);
     } else {
       EXPECT_EQ(r.out, c.out) << r;
       EXPECT_EQ(r.exitStatus, 0);
@@ -320,7 +384,7 @@ TEST(ZarnCliTest, CellSizeLimits) {
       EXPECT_EQ(r.exitStatus, 0);
       EXPECT_EQ(ReadFile(dir / "pic.CEL").size(), c.cellSize);
     } else {
-      ExpectAbortWithEmptyRowStore(dir, r, Heading(label, 0) + c.refusal + kAbort);
+      ExpectAbortLeavingNoFile(dir, r, Heading(label, 0) + c.refusal + kAbort);
     }
   }
 }
@@ -335,7 +399,7 @@ TEST(ZarnCliTest, SourceWidthLimit) {
       WriteFile(dir / "pic.bmp", BuildBmp(bits == 4 ? MakeBmp4(width, 2, pixels) : MakeBmp8(width, 2, pixels)));
       const auto r = RunZarn(dir, {"/F", "pic"});
       if (width == 4097) {
-        ExpectAbortWithEmptyRowStore(dir, r, std::string(" The width of source file is too big.\n") + kAbort);
+        ExpectAbortLeavingNoFile(dir, r, std::string(" The width of source file is too big.\n") + kAbort);
         continue;
       }
       EXPECT_EQ(r.out, Heading(bits == 4 ? kGs4 : kGs8, 0) + kComplete) << r;
@@ -386,7 +450,7 @@ TEST(ZarnCliTest, EmptyBoxStopsTheRun) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     WriteFile(dir / "pic.bmp", BuildBmp(c.picture));
-    ExpectAbortWithEmptyRowStore(dir, RunZarn(dir, c.args), c.out);
+    ExpectAbortLeavingNoFile(dir, RunZarn(dir, c.args), c.out);
   }
   // /F in the v2.24 form keeps the top-left corner: a 1 x 1 cell of index 0.
   ScopedTempDir dir;
@@ -414,24 +478,22 @@ TEST(ZarnCliTest, NamesTakenByDirectoriesCannotBeOpened) {
     const auto r = RunZarn(dir, {"pic"});
     EXPECT_EQ(r.out, Heading(kGs4, 0) + "File 'pic.CEL' open error\n" + kAbort) << r;
     EXPECT_EQ(r.exitStatus, 255);
-    EXPECT_EQ(ListDir(dir.path()), (Names{"pic.CEL", "pic.TMP", "pic.bmp"}));
-    EXPECT_TRUE(ReadFile(dir / "pic.TMP").empty());
+    EXPECT_EQ(ListDir(dir.path()), (Names{"pic.CEL", "pic.bmp"}));
   }
+  // A directory named like a work file is no concern of the run's.
   ScopedTempDir dir;
   WriteFile(dir / "pic.bmp", BuildBmp(SmallDoll()));
   ASSERT_EQ(::mkdir((dir / "pic.TMP").c_str(), 0755), 0);
   const auto r = RunZarn(dir, {"pic"});
-  EXPECT_EQ(r.out, std::string("File 'pic.TMP' open error\n") + kAbort) << r;
-  EXPECT_EQ(r.exitStatus, 255);
-  EXPECT_EQ(ListDir(dir.path()), (Names{"pic.TMP", "pic.bmp"}));
+  EXPECT_EQ(r.out, Heading(kGs4, 0) + kComplete) << r;
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(ListDir(dir.path()), (Names{"pic.CEL", "pic.TMP", "pic.bmp"}));
 }
 
 TEST(ZarnCliTest, CellThatCannotBeWrittenWholeLeavesTheOldOne) {
-  // 64 x 64 at 8 bits: a row store of 4096 bytes fits the limit, the cell of
-  // 32 + 4096 bytes does not. Stream buffering lets the last bytes fail only
-  // when the cell is closed. The cell is written beside its name, so a
-  // failure leaves the old cell whole, or no cell where there was none, and
-  // no other file.
+  // 64 x 64 at 8 bits: the cell of 32 + 4096 bytes does not fit the limit. Stream buffering lets the last bytes fail
+  // only when the cell is closed. The cell is written beside its name, so a failure leaves the old cell whole, or no
+  // cell where there was none, and no other file.
   std::vector<std::uint8_t> pixels = FilledPixels(64, 64, 1);
   SetPixel(pixels, 64, 0, 63, 0);
   const Bytes oldCell = {0x02, 0x00, 0x01, 0x00, 0x12};

@@ -47,7 +47,7 @@ TEST_P(ZarnCorpusTest, EndsAsItsHeaderSays) {
     EXPECT_EQ(ReadFile(dir / "pic.CEL").size(), static_cast<std::size_t>(32 + rowBytes * picture.height));
   } else {
     EXPECT_EQ(r.exitStatus, 255);
-    EXPECT_EQ(ListDir(dir.path()), (Names{"pic.TMP", "pic.bmp"}));
+    EXPECT_EQ(ListDir(dir.path()), (Names{"pic.bmp"}));
   }
 }
 
