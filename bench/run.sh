@@ -176,8 +176,8 @@ if want zarn; then
   echo
   echo "ZARN /C$background making a new cell (the last run's removed before each run, untimed) of a picture whose background surrounds one box (at most 1280 x 1280), against \`cat PIC.BMP > /dev/null\`, which reads the picture once. ZARN reads every row once and then the box's rows again. ZARN, cat and the two peers of the next table run in turn."
   echo
-  echo "| depth | picture | MiB | box | ZARN ms | MiB/s | peak RSS KiB | cat ms | ZARN/cat | target |"
-  echo "|---|---|---:|---|---:|---:|---:|---:|---:|---:|"
+  echo "| depth | picture | MiB | box | ZARN ms | ZARN CPU ms | MiB/s | peak RSS KiB | cat ms | cat CPU ms | ZARN/cat | target |"
+  echo "|---|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|"
   peer_rows=()
   # One line a picture for the targets: depth size MiB ZARN-ms cat-ms RSS
   # Pillow-ms convert-ms (the peers' "-" when not installed).
@@ -223,10 +223,10 @@ if want zarn; then
       zarn_ms=$(field "$(line 1 "$out")" 1)
       zarn_rss=$(field "$(line 1 "$out")" 4)
       cat_ms=$(field "$(line 2 "$out")" 1)
-      awk -v d="$depth" -v s="$size" -v mib="$mib" -v bw="$box_w" -v bh="$box_h" \
-          -v z="$zarn_ms" -v r="$zarn_rss" -v c="$cat_ms" 'BEGIN {
-        printf "| %d-bit | %s | %.2f | %dx%d | %.2f | %.0f | %d | %.2f | %.2f | %s |\n",
-               d, s, mib, bw, bh, z, mib / (z / 1000), r, c, z / c, (mib <= 1 ? "1.5" : mib <= 16 ? "1.7" : "1.35")
+      awk -v d="$depth" -v s="$size" -v mib="$mib" -v bw="$box_w" -v bh="$box_h" -v z="$zarn_ms" \
+          -v zc="$(field "$(line 1 "$out")" 5)" -v r="$zarn_rss" -v c="$cat_ms" -v cc="$(field "$(line 2 "$out")" 5)" 'BEGIN {
+        printf "| %d-bit | %s | %.2f | %dx%d | %.2f | %.2f | %.0f | %d | %.2f | %.2f | %.2f | %s |\n",
+               d, s, mib, bw, bh, z, zc, mib / (z / 1000), r, c, cc, z / c, (mib <= 1 ? "1.5" : mib <= 16 ? "1.7" : "1.35")
       }'
       peer_rows+=("$(awk -v d="$depth" -v s="$size" -v z="$zarn_ms" -v zr="$zarn_rss" -v p="$pillow" -v m="$magick" 'BEGIN {
         split(p, pf, " "); split(m, mf, " ")
