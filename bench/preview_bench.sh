@@ -103,7 +103,7 @@ doll4=$("$python" "$root/bench/make_doll.py" doll4 4)
 # One case: celtopng drawing FILES in DIR into DIR/CEL.png, in turn with
 # zlib level 6 compressing DIR/ROWS and, where there is a BMP and
 # ImageMagick, convert making DIR/MAGICK.png of it. Sets the variables
-# ${prefix}_ms, _cpu, _rss, _bytes (celtopng), _zlib_ms, _zlib_bytes,
+# ${prefix}_ms, _cpu, _rss, _bytes (celtopng), _zlib_ms, _zlib_cpu, _zlib_bytes,
 # _magick_ms, _magick_cpu, _magick_rss, _magick_bytes.
 run_case() {
   local prefix=$1 dir=$2
@@ -124,6 +124,7 @@ run_case() {
   printf -v "${prefix}_bytes" %s "$(stat -c %s "$dir/CEL.png")"
   read -r ms _ _ rss cpu < <(sed -n 2p <<<"$out")
   printf -v "${prefix}_zlib_ms" %s "$ms"
+  printf -v "${prefix}_zlib_cpu" %s "$cpu"
   printf -v "${prefix}_zlib_bytes" %s "$("$tools/bench_deflate" 6 "$dir/ROWS")"
   printf -v "${prefix}_magick_ms" %s ""
   if [ "$magick" = 1 ]; then
@@ -152,7 +153,7 @@ run_case rgba doll4 $doll4
 out=$("$tools/bench_run" --runs "$runs" --cwd cell -- /bin/sh -c "exec '$celtopng' -t PIC.KCF PIC.CEL >T1.txt" \
   --and /bin/sh -c 'exec cat T.txt >T2.txt' --and /bin/sh -c "cd ../doll && exec '$celtopng' -t $doll >T.txt")
 read -r term_ms _ _ term_rss term_cpu < <(sed -n 1p <<<"$out")
-read -r cat_ms _ _ cat_rss _ < <(sed -n 2p <<<"$out")
+read -r cat_ms _ _ cat_rss cat_cpu < <(sed -n 2p <<<"$out")
 read -r _ _ _ term_doll_rss _ < <(sed -n 3p <<<"$out")
 cmp -s cell/T.txt cell/T1.txt || fail "celtopng -t gave two different drawings"
 term_bytes=$(stat -c %s cell/T.txt)
@@ -188,7 +189,7 @@ PY
 out=$("$tools/bench_run" --runs "$runs" --cwd canvas -- "$celtopng" -o CEL.png P.KCF A.CEL B.CEL \
       --and "$tools/bench_deflate" 6 ROWS)
 read -r canvas_ms _ _ canvas_rss canvas_cpu < <(sed -n 1p <<<"$out")
-read -r canvas_zlib_ms _ _ canvas_zlib_rss _ < <(sed -n 2p <<<"$out")
+read -r canvas_zlib_ms _ _ canvas_zlib_rss canvas_zlib_cpu < <(sed -n 2p <<<"$out")
 canvas_bytes=$(stat -c %s canvas/CEL.png)
 canvas_zlib_bytes=$("$tools/bench_deflate" 6 canvas/ROWS)
 canvas_rows_bytes=$(stat -c %s canvas/ROWS)
@@ -250,10 +251,11 @@ echo
 echo "| case | program | ms | CPU ms | peak RSS KiB | bytes |"
 echo "|---|---|---:|---:|---:|---:|"
 for c in cell doll rgba; do
-  eval "ms=\$${c}_ms cpu=\$${c}_cpu rss=\$${c}_rss bytes=\$${c}_bytes zms=\$${c}_zlib_ms zbytes=\$${c}_zlib_bytes"
+  eval "ms=\$${c}_ms cpu=\$${c}_cpu rss=\$${c}_rss bytes=\$${c}_bytes zms=\$${c}_zlib_ms zcpu=\$${c}_zlib_cpu"
+  eval "zbytes=\$${c}_zlib_bytes"
   eval "mms=\$${c}_magick_ms obytes=\$${c}_optipng_bytes"
   printf '| %s | celtopng | %.1f | %.1f | %d | %d |\n' "$c" "$ms" "$cpu" "$rss" "$bytes"
-  printf '| %s | zlib level 6 | %.1f | | | %d |\n' "$c" "$zms" "$zbytes"
+  printf '| %s | zlib level 6 | %.1f | %.1f | | %d |\n' "$c" "$zms" "$zcpu" "$zbytes"
   if [ -n "$mms" ]; then
     eval "mcpu=\$${c}_magick_cpu mrss=\$${c}_magick_rss mbytes=\$${c}_magick_bytes"
     printf '| %s | convert | %.1f | %.1f | %d | %d |\n' "$c" "$mms" "$mcpu" "$mrss" "$mbytes"
@@ -261,9 +263,10 @@ for c in cell doll rgba; do
   [ -n "$obytes" ] && printf '| %s | optipng -o2 (size only) | | | | %d |\n' "$c" "$obytes"
 done
 printf '| cell | celtopng -t > file | %.1f | %.1f | %d | %d |\n' "$term_ms" "$term_cpu" "$term_rss" "$term_bytes"
-printf '| cell | cat of that > file | %.1f | | %d | %d |\n' "$cat_ms" "$cat_rss" "$term_bytes"
+printf '| cell | cat of that > file | %.1f | %.1f | %d | %d |\n' "$cat_ms" "$cat_cpu" "$cat_rss" "$term_bytes"
 printf '| canvas | celtopng | %.1f | %.1f | %d | %d |\n' "$canvas_ms" "$canvas_cpu" "$canvas_rss" "$canvas_bytes"
-printf '| canvas | zlib level 6 | %.1f | | %d | %d |\n' "$canvas_zlib_ms" "$canvas_zlib_rss" "$canvas_zlib_bytes"
+printf '| canvas | zlib level 6 | %.1f | %.1f | %d | %d |\n' "$canvas_zlib_ms" "$canvas_zlib_cpu" "$canvas_zlib_rss" \
+  "$canvas_zlib_bytes"
 
 # The targets. ratio A B: A / B to two places.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
