@@ -60,21 +60,6 @@ void UnpackRow4(const std::uint8_t* row, int left, int right, std::uint8_t backg
   if (x == right) *out = Exchanged(*in >> 4, background);
 }
 
-// Packs `count` pairs of pixels into bytes, the left one high.
-void PackPairs(const std::uint8_t* pixels, std::size_t count, std::uint8_t* out) {
-  std::size_t i = 0;
-  for (; i + kRun <= count; i += kRun) {
-    std::array<std::uint8_t, 2 * kRun> in;
-    std::array<std::uint8_t, kRun> run;
-    std::memcpy(in.data(), pixels + 2 * i, in.size());
-    for (std::size_t k = 0; k < kRun; ++k) {
-      run[k] = static_cast<std::uint8_t>(((in[2 * k] & 0x0F) << 4) | (in[2 * k + 1] & 0x0F));
-    }
-    std::memcpy(out + i, run.data(), run.size());
-  }
-  for (; i < count; ++i) out[i] = static_cast<std::uint8_t>(((pixels[2 * i] & 0x0F) << 4) | (pixels[2 * i + 1] & 0x0F));
-}
-
 int Fail(const char* message) {
   Print(message);
   return 1;
@@ -132,10 +117,8 @@ int WriteCell(File& source, const BitmapInfo& bitmap, std::int16_t backgroundInd
     } else {
       // Two pixels a byte, the left one high; an odd width ends in a low
       // nibble of 0.
-      std::size_t bytes = width / 2;
-      PackPairs(pixels.data(), bytes, packed.data());
-      if ((width & 1) != 0) packed[bytes++] = static_cast<std::uint8_t>((pixels[width - 1] & 0x0F) << 4);
-      written = cell.Write(packed.data(), bytes);
+      PackCellRow4(pixels.data(), width, packed.data());
+      written = cell.Write(packed.data(), packed.size());
     }
     if (!written) return Fail(kConvertError);
   }

@@ -1,6 +1,7 @@
 // Draws the example doll of the suite and writes it as BMP pictures.
 //
 // Usage: make_examples OUTPUT_DIRECTORY
+//        make_examples --layers OUTPUT_DIRECTORY
 //
 // The doll is four 16-colour pictures of one canvas size and one colour table,
 // meant to become one palette and four cells:
@@ -21,13 +22,21 @@
 //
 // All shapes are drawn here in code; the files are written with the BMP
 // builder (kiss_bmp_builder), the one BMP writer of the project.
+//
+// With --layers the doll is written instead as an artist's drawing layers
+// for mkdoll: body.png, shirt.png, skirt.png and hat.png, RGBA pictures of the
+// same canvas whose background is transparent, with a faint halo (alpha
+// 90, below one half) around each shape that no cell keeps.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/host_file.h"
+#include "preview/png_writer.h"
 #include "support/bmp_builder.h"
 
 namespace {
@@ -289,14 +298,56 @@ BmpPicture DollPicture(const Canvas& canvas) {
   return bmp;
 }
 
+// The doll's picture `canvas` as a drawing layer: the background
+// transparent, a halo of alpha 90 on the background next to the shape.
+bool WriteLayer(const std::string& directory, const std::string& name, const Canvas& canvas) {
+  kiss::preview::Picture picture;
+  picture.width = kDollWidth;
+  picture.height = kDollHeight;
+  picture.channels = 4;
+  const std::vector<std::uint8_t>& pixels = canvas.pixels();
+  const auto shape = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < kDollWidth && y < kDollHeight &&
+           pixels[static_cast<std::size_t>(y) * kDollWidth + x] != kDollBackground;
+  };
+  for (int y = 0; y < kDollHeight; ++y) {
+    for (int x = 0; x < kDollWidth; ++x) {
+      const std::uint8_t index = pixels[static_cast<std::size_t>(y) * kDollWidth + x];
+      const Rgb& rgb = kDollPalette[index];
+      std::uint8_t alpha = 255;
+      if (index == kDollBackground) {
+        alpha = shape(x - 1, y) || shape(x + 1, y) || shape(x, y - 1) || shape(x, y + 1) ? 90 : 0;
+      }
+      picture.pixels.insert(picture.pixels.end(), {rgb[0], rgb[1], rgb[2], alpha});
+    }
+  }
+  const std::string path = directory + "/" + name;
+  const std::unique_ptr<kiss::File> file = kiss::File::OpenHostPath(path, kiss::File::Mode::kCreate);
+  if (file == nullptr || !kiss::preview::WritePng(picture, *file)) {
+    std::fprintf(stderr, "make_examples: cannot write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("%s\n", path.c_str());
+  return true;
+}
+
+// The four doll pictures as drawing layers in `layers`.
+bool WriteLayers(const std::string& layers) {
+  bool ok = WriteLayer(layers, "body.png", DrawBody());
+  ok = WriteLayer(layers, "shirt.png", DrawShirt()) && ok;
+  ok = WriteLayer(layers, "skirt.png", DrawSkirt()) && ok;
+  return WriteLayer(layers, "hat.png", DrawHat()) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_examples OUTPUT_DIRECTORY\n");
+  if (argc != 2 && !(argc == 3 && std::string(argv[1]) == "--layers")) {
+    std::fprintf(stderr, "usage: make_examples [--layers] OUTPUT_DIRECTORY\n");
     return 2;
   }
   const std::string dir = argv[1];
+  if (argc == 3 && dir == "--layers") return WriteLayers(argv[2]) ? 0 : 1;
 
   BmpPicture hat = DollPicture(DrawHat());
   hat.header = BmpPicture::Header::kOs2_12;

@@ -1,5 +1,7 @@
 #include "formats/cell.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 #include "formats/byte_reader.h"
@@ -49,6 +51,25 @@ CellHeaderV224 DecodeCellHeaderV224(std::span<const std::uint8_t> bytes) {
 
 std::uint32_t CellRowBytes(std::uint32_t width, unsigned bitsPerPixel) {
   return bitsPerPixel == 4 ? (width + 1) / 2 : width;
+}
+
+void PackCellRow4(const std::uint8_t* pixels, std::size_t count, std::uint8_t* out) {
+  // Runs of a fixed length through arrays of their own, which the compiler
+  // does in vector registers; the rest pair by pair.
+  constexpr std::size_t kRun = 16;
+  const std::size_t pairs = count / 2;
+  std::size_t i = 0;
+  for (; i + kRun <= pairs; i += kRun) {
+    std::array<std::uint8_t, 2 * kRun> in;
+    std::array<std::uint8_t, kRun> run;
+    std::memcpy(in.data(), pixels + 2 * i, in.size());
+    for (std::size_t k = 0; k < kRun; ++k) {
+      run[k] = static_cast<std::uint8_t>(((in[2 * k] & 0x0F) << 4) | (in[2 * k + 1] & 0x0F));
+    }
+    std::memcpy(out + i, run.data(), run.size());
+  }
+  for (; i < pairs; ++i) out[i] = static_cast<std::uint8_t>(((pixels[2 * i] & 0x0F) << 4) | (pixels[2 * i + 1] & 0x0F));
+  if ((count & 1) != 0) out[pairs] = static_cast<std::uint8_t>((pixels[count - 1] & 0x0F) << 4);
 }
 
 }  // namespace kiss

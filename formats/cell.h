@@ -72,6 +72,11 @@ CellHeaderV224 DecodeCellHeaderV224(std::span<const std::uint8_t> bytes);
 // `width` for every other depth.
 std::uint32_t CellRowBytes(std::uint32_t width, unsigned bitsPerPixel);
 
+// Packs `count` pixels of 4 bits (their low nibbles) into (count + 1) / 2
+// bytes, the left pixel in the high nibble; for an odd count the last low
+// nibble is 0.
+void PackCellRow4(const std::uint8_t* pixels, std::size_t count, std::uint8_t* out);
+
 }  // namespace kiss
 
 #endif  // KISS_FORMATS_CELL_H_

@@ -57,5 +57,24 @@ TEST(CellRowBytesTest, PacksFourBitPixelsInPairs) {
   EXPECT_EQ(32768u, CellRowBytes(65535, 4));
 }
 
+TEST(PackCellRow4Test, PairsLeftHighAndAnOddEndInTheHighNibble) {
+  // Widths around the runs of 16 pairs the packer takes at once; high
+  // nibbles in the pixels are dropped.
+  for (const std::size_t width : {std::size_t{1}, std::size_t{2}, std::size_t{31}, std::size_t{32}, std::size_t{33},
+                                  std::size_t{64}, std::size_t{77}}) {
+    std::vector<std::uint8_t> pixels(width);
+    for (std::size_t i = 0; i < width; ++i) pixels[i] = static_cast<std::uint8_t>((i * 7 + 3) | 0xF0);
+    std::vector<std::uint8_t> packed(CellRowBytes(static_cast<std::uint32_t>(width), 4), 0xEE);
+    PackCellRow4(pixels.data(), width, packed.data());
+    for (std::size_t i = 0; i < width; ++i) {
+      const std::uint8_t nibble = i % 2 == 0 ? packed[i / 2] >> 4 : packed[i / 2] & 0x0F;
+      EXPECT_EQ(nibble, pixels[i] & 0x0F) << width << " " << i;
+    }
+    if (width % 2 == 1) {
+      EXPECT_EQ(packed.back() & 0x0F, 0) << width;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kiss

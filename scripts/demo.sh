@@ -24,7 +24,7 @@ scripts/setup.sh
 build=${KISS_BUILD_DIR:-build}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKISS_WERROR=ON
-cmake --build "$build" -j"${KISS_JOBS:-$(nproc)}" --target zarn quim tesh celtopng make_examples
+cmake --build "$build" -j"${KISS_JOBS:-$(nproc)}" --target zarn quim tesh celtopng make_examples mkdoll
 
 zarn="$build/cellconv/zarn"
 quim="$build/palconv/quim"
@@ -171,3 +171,23 @@ run_step logs/celtopng-config.log "$celtopng" -s 0 -z 2 -o "$config_png" demo.cn
 echo "Demo complete: 2 palettes and $((${#doll[@]} + 1)) cells, checked by tesh without a warning."
 echo "The doll, drawn by celtopng at twice its size: $png"
 echo "The doll from its configuration demo.cnf, set 0, at twice its size: $config_png"
+
+# The same doll from an artist's drawing layers, PNGs over a transparent
+# background, in one step: mkdoll makes the shared palette, a cell a layer,
+# the configuration and a preview; celtopng then draws the configuration it
+# wrote, which must give the preview's very bytes.
+mkdoll="$build/mkdoll/mkdoll"
+mkdir layers
+"$make_examples" --layers layers
+layers=(layers/body.png layers/shirt.png layers/skirt.png layers/hat.png)
+heading "mkdoll -o from-layers ${layers[*]}"
+run_step logs/mkdoll.log "$mkdoll" -o from-layers "${layers[@]}"
+heading "celtopng -t from-layers/doll.cnf"
+run_step logs/celtopng-layers-terminal.log "$celtopng" -t from-layers/doll.cnf
+run_step logs/celtopng-layers.log "$celtopng" -o from-layers/drawn.png from-layers/doll.cnf
+cmp from-layers/drawn.png from-layers/doll-preview.png || {
+  echo "demo: celtopng drew mkdoll's configuration unlike mkdoll's preview" >&2
+  exit 1
+}
+cp from-layers/doll-preview.png "$build/demo-doll-layers.png"
+echo "The doll made by mkdoll from its PNG layers: $build/demo-doll-layers.png"

@@ -54,6 +54,7 @@ fi
 # picture, and the answers to quim's questions that README.txt uses.
 make_sample_doll() {
   "$build/examples/make_examples" "$1" >/dev/null    # the pictures as BMP
+  mkdir -p "$1/layers" && "$build/examples/make_examples" --layers "$1/layers" >/dev/null    # and as PNG layers
   for answers in packaging/sample/*.txt; do
     as_crlf "$answers" >"$1/$(basename "$answers")"
   done

@@ -2,7 +2,7 @@
 # Cross-builds the Windows programs with mingw-w64 and runs the whole test
 # suite under wine: the unit tests as Windows programs, and the whole-program
 # tests, from a build for this host, on the .exe files. Leaves zarn.exe,
-# quim.exe, tesh.exe, celtopng.exe and their manual pages as text with CR LF
+# quim.exe, tesh.exe, celtopng.exe, mkdoll.exe and their manual pages as text with CR LF
 # line ends in build-windows/dist/, ready to be zipped.
 #   KISS_WINDOWS_BUILD_DIR=DIR  build somewhere else than build-windows
 set -euo pipefail

@@ -39,6 +39,7 @@ TEST(TerminalNamesTest, ControlBytesOfNamesReachATerminalAsQuestionMarks) {
       {"zarn's typed name", ZARN_PATH, {"\x1B]52;c\x07"}, "", 1, "'\x1B]52;c\x07.BMP'", "'?]52;c?.BMP'"},
       {"quim's typed name", QUIM_PATH, {}, "doll\n" + hiding + "\n\n", 1, "'A\x1B[8M.BMP'", "'A?[8M.BMP'"},
       {"celtopng's error line", CELTOPNG_PATH, {hiding + ".kcf", "b.cel"}, "", 2, hiding + ".kcf", "a?[8m.kcf"},
+      {"mkdoll's error line", MKDOLL_PATH, {clipboard + ".png"}, "", 2, clipboard + ".png", "x?]52;c;aGk=??.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -119,11 +119,15 @@ convert_doll() {
     timeout 30 "$bin/zarn" /C250 /F ribbon >>zarn.log &&
     timeout 30 "$bin/tesh" '*.CEL' >tesh.log &&
     timeout 30 "$bin/tesh" '*.KCF' >>tesh.log &&
-    timeout 30 "$bin/celtopng" doll.kcf body.cel shirt.cel skirt.cel hat.cel ribbon.kcf ribbon.cel
+    timeout 30 "$bin/celtopng" doll.kcf body.cel shirt.cel skirt.cel hat.cel ribbon.kcf ribbon.cel &&
+    mkdir layers && timeout 30 "$make_examples" --layers layers >/dev/null &&
+    timeout 30 "$bin/mkdoll" -o layers/doll layers/body.png layers/shirt.png layers/skirt.png layers/hat.png \
+      >mkdoll.log
 }
 (convert_doll "$root/usr/bin" "$scratch/installed") || fail "the doll's conversion failed with the installed programs"
 (convert_doll "$scratch/reference/bin" "$scratch/built") || fail "the doll's conversion failed with the built programs"
-for file in DOLL.KCF RIBBON.KCF body.CEL shirt.CEL skirt.CEL hat.CEL ribbon.CEL body.png; do
+for file in DOLL.KCF RIBBON.KCF body.CEL shirt.CEL skirt.CEL hat.CEL ribbon.CEL body-preview.png \
+  layers/doll/doll.kcf layers/doll/body.cel layers/doll/doll.cnf layers/doll/doll-preview.png; do
   [ -s "$scratch/installed/$file" ] || fail "the installed programs wrote no $file"
 done
 diff -r "$scratch/installed" "$scratch/built" >/dev/null ||

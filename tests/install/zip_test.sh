@@ -72,6 +72,9 @@ grep -q '@[A-Z]*@' "$folder/README.txt" && fail "README.txt holds a placeholder:
 for file in body.bmp shirt.bmp skirt.bmp hat.bmp ribbon.bmp doll.txt ribbon.txt; do
   [ -s "$folder/sample/$file" ] || fail "the sample doll has no $file"
 done
+for file in body.png shirt.png skirt.png hat.png; do
+  [ -s "$folder/sample/layers/$file" ] || fail "the sample doll has no layers/$file"
+done
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 cp -r "$folder/sample" "$scratch/linux-sample"
 
@@ -108,8 +111,8 @@ if [ "$status" -ne 0 ]; then
 fi
 grep -E 'Abnormal|over standerd|This file is not|ERROR|ABORT' "$scratch/workflow.log" &&
   fail "a program of the workflow reported a fault"
-[ "$(head -c 8 "$folder/sample/body.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
-  fail "the workflow drew no body.png"
+[ "$(head -c 8 "$folder/sample/body-preview.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+  fail "the workflow drew no body-preview.png"
 
 # --- The same pictures through the Linux programs -------------------------------
 (
@@ -117,7 +120,8 @@ grep -E 'Abnormal|over standerd|This file is not|ERROR|ABORT' "$scratch/workflow
     "$bin/quim" /TC <doll.txt >/dev/null &&
     for p in body shirt skirt hat; do "$bin/zarn" /C3 /F "$p" >/dev/null || exit 1; done &&
     "$bin/quim" /TC <ribbon.txt >/dev/null &&
-    "$bin/zarn" /C250 /F ribbon >/dev/null
+    "$bin/zarn" /C250 /F ribbon >/dev/null &&
+    cd layers && "$bin/mkdoll" body.png shirt.png skirt.png hat.png >/dev/null
 ) || fail "the Linux programs failed on the sample doll"
 made=$(cd "$folder/sample" && ls *.CEL *.KCF 2>/dev/null | sort)
 [ "$made" = "$(cd "$scratch/linux-sample" && ls *.CEL *.KCF 2>/dev/null | sort)" ] ||
@@ -127,6 +131,11 @@ for file in DOLL.KCF body.CEL; do
 done
 for file in $made; do
   cmp -s "$folder/sample/$file" "$scratch/linux-sample/$file" || fail "$file under wine differs from the Linux programs' $file"
+done
+# mkdoll's doll of the layers: the same bytes from both systems.
+for file in doll.kcf body.cel shirt.cel skirt.cel hat.cel doll.cnf doll-preview.png; do
+  cmp -s "$folder/sample/layers/$file" "$scratch/linux-sample/layers/$file" ||
+    fail "layers/$file under wine differs from the Linux programs' (or is missing)"
 done
 
 if [ "$failures" -ne 0 ]; then
