@@ -3,18 +3,21 @@
 # a script sets:
 #   bench_name       its path for messages, e.g. bench/run.sh
 #   bench_programs   the suite's programs it runs, of: zarn tesh quim celtopng
+#                    mkdoll
 #   bench_helpers    the bench helpers it runs, e.g. bench_run bench_make_inputs
 #   bench_usage      its own options for the usage line (may be empty)
-# and may define bench_option, called with the remaining arguments for an
+# and may set bench_default_runs (else 11), and define bench_option, called with the remaining arguments for an
 # option this file does not know: it sets bench_shift to the number of
 # arguments it took and returns 0, or returns 1 for an unknown option.
 #
 # The options every script takes:
 #   --quick            small inputs and two runs (what the test suite runs)
-#   --runs N           runs per figure (default: 2 with --quick, else 11)
+#   --runs N           runs per figure (default: 2 with --quick, else 11 or
+#                      the script's bench_default_runs)
 #   --no-build         build nothing; the programs are given, or found in
 #                      $KISS_BUILD_DIR (default build/)
-#   --zarn PATH, --tesh PATH, --quim PATH, --celtopng PATH, --tools DIR
+#   --zarn PATH, --tesh PATH, --quim PATH, --celtopng PATH, --mkdoll PATH,
+#   --tools DIR
 #                      where the programs and the bench helpers are
 # Without --no-build the script configures $KISS_BUILD_DIR as scripts/test.sh
 # does and builds what it runs, with $KISS_JOBS jobs (default: nproc).
@@ -35,7 +38,8 @@ tools=
 declare -A bench_given=()
 
 bench_usage_line() {
-  echo "usage: $bench_name [--quick] [--runs N]${bench_usage:+ $bench_usage} [--no-build --zarn PATH --tesh PATH --quim PATH --celtopng PATH --tools DIR]" >&2
+  echo "usage: $bench_name [--quick] [--runs N]${bench_usage:+ $bench_usage} [--no-build --PROGRAM PATH... --tools DIR]" >&2
+  echo "       (PROGRAM: $bench_programs)" >&2
   exit 2
 }
 
@@ -49,7 +53,7 @@ while [ $# -gt 0 ]; do
       runs=$2
       bench_shift=2 ;;
     --tools) [ -n "${2-}" ] || bench_usage_line; tools=$2; bench_shift=2 ;;
-    --zarn|--tesh|--quim|--celtopng)
+    --zarn|--tesh|--quim|--celtopng|--mkdoll)
       [ -n "${2-}" ] || bench_usage_line
       bench_given[${1#--}]=$2
       bench_shift=2 ;;
@@ -58,7 +62,7 @@ while [ $# -gt 0 ]; do
   shift "$bench_shift"
 done
 if [ -z "$runs" ]; then
-  if [ "$quick" = 1 ]; then runs=2; else runs=11; fi
+  if [ "$quick" = 1 ]; then runs=2; else runs=${bench_default_runs:-11}; fi
 fi
 
 cd "$root"
@@ -71,7 +75,8 @@ fi
 fail() { echo "$bench_name: $*" >&2; exit 1; }
 abs() { case "$1" in /*) echo "$1" ;; *) echo "$root/$1" ;; esac; }
 
-declare -A bench_built=([zarn]=cellconv/zarn [tesh]=inspect/tesh [quim]=palconv/quim [celtopng]=preview/celtopng)
+declare -A bench_built=([zarn]=cellconv/zarn [tesh]=inspect/tesh [quim]=palconv/quim [celtopng]=preview/celtopng
+                        [mkdoll]=mkdoll/mkdoll)
 for program in $bench_programs; do
   path=$(abs "${bench_given[$program]:-$build_dir/${bench_built[$program]}}")
   [ -x "$path" ] || fail "$path is missing"
