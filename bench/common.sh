@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154,SC2034  # bench_ variables set by the sourcing script, results used by it
 # The command line, build step and helpers that the benchmark scripts share
 # (bench/run.sh, bench/preview_bench.sh). Sourced, not run. Before sourcing,
 # a script sets:
@@ -57,7 +58,7 @@ while [ $# -gt 0 ]; do
       [ -n "${2-}" ] || bench_usage_line
       bench_given[${1#--}]=$2
       bench_shift=2 ;;
-    *) declare -F bench_option >/dev/null && bench_option "$@" || bench_usage_line ;;
+    *) if ! declare -F bench_option >/dev/null || ! bench_option "$@"; then bench_usage_line; fi ;;
   esac
   shift "$bench_shift"
 done
@@ -65,7 +66,7 @@ if [ -z "$runs" ]; then
   if [ "$quick" = 1 ]; then runs=2; else runs=${bench_default_runs:-11}; fi
 fi
 
-cd "$root"
+cd "$root" || exit 1
 if [ "$build" = 1 ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKISS_WERROR=ON >/dev/null
   # shellcheck disable=SC2086  # the lists are words

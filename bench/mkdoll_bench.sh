@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2154  # the programs' paths are set by bench/common.sh
 # Benchmarks mkdoll's shared palette against pngquant and ImageMagick, and
 # prints the results as a Markdown table.
 #

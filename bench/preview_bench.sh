@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2154  # the programs' paths are set by bench/common.sh
 # Benchmarks celtopng's PNG writer and terminal drawing side by side in one
 # run with their bounds and peers, and prints the figures as Markdown tables
 # with the targets:

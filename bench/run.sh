@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2154  # the programs' paths are set by bench/common.sh
 # Benchmarks the suite's programs against the cheapest honest lower bounds of
 # their work and against other ways of doing the same job, all in one run,
 # and prints the results as Markdown tables with the targets they are held
@@ -91,9 +92,11 @@ background=7
 bmp_size() { od -An -t d4 -j18 -N8 "$1" | awk '{ print $1 "x" ($2 < 0 ? -$2 : $2) }'; }
 # The names in directory DIR other than those given, or nothing.
 left_behind() {
-  local dir=$1 name
+  local dir=$1 path name
   shift
-  for name in $(ls -A "$dir"); do
+  for path in "$dir"/* "$dir"/.[!.]*; do
+    [ -e "$path" ] || continue
+    name=${path##*/}
     case " $* " in *" $name "*) ;; *) printf '%s ' "$name" ;; esac
   done
 }
@@ -454,4 +457,4 @@ if want preview; then
   fi
 fi
 
-print_verdicts
+print_verdicts ""
