@@ -1,5 +1,9 @@
-// Console output. Every message of the programs goes to standard output
-// through Print, so that tests can capture it.
+// Console output. zarn, quim and tesh print every message, their errors
+// among them, to standard output through Print, so that tests can capture
+// it. celtopng and mkdoll write their pictures and reports to standard
+// output through File::OpenStandardOutputText and their complaints to
+// standard error; all programs name a failed standard output or an
+// exhausted memory on standard error (RunProgramMain).
 #ifndef KISS_COMMON_CONSOLE_H_
 #define KISS_COMMON_CONSOLE_H_
 

@@ -2,8 +2,8 @@
 // standard input through one buffer, so that lines and keys share the stream
 // in the order they were typed.
 //
-// When the input is a terminal, a question first throws away whatever was
-// typed before it appeared (the buffered bytes and the terminal's pending
+// When the input is a POSIX terminal, a question first throws away whatever
+// was typed before it appeared (the buffered bytes and the terminal's pending
 // input), then reads single keys without echo in non-canonical mode and puts
 // the terminal settings back afterwards, also when SIGINT, SIGQUIT, SIGTERM
 // or SIGHUP arrive while it waits (the settings are restored and the signal
@@ -11,10 +11,12 @@
 // program's own handler; a signal the program was started to ignore stays
 // ignored). Ctrl-Z (SIGTSTP) restores the settings and stops the
 // program; when it is continued (SIGCONT) the question sets its mode again
-// and throws away what was typed meanwhile. When the input is a pipe or a
-// file, nothing counts as typed ahead and the answer is the next whole line,
-// read as ReadLine reads one: yes when its first byte other than a space or
-// a tab is y or Y; anything else, or the end of the input, is no.
+// and throws away what was typed meanwhile. A Windows console is read alike,
+// its mode put back also when Ctrl-C, Ctrl-Break or closing the window ends
+// the program (console_input_win32.cc). When the input is a pipe or a
+// file, nothing counts as typed ahead and the answer is the next whole
+// line, read as ReadLine reads one: yes when its first byte other than a
+// space or a tab is y or Y; anything else, or the end of the input, is no.
 #ifndef KISS_COMMON_CONSOLE_INPUT_H_
 #define KISS_COMMON_CONSOLE_INPUT_H_
 

@@ -3,10 +3,11 @@
 //
 // A search looks in one directory, the one named by the pattern's directory
 // part (the current directory when there is none; looked up as the host
-// layer looks up every name). Only ordinary files are found: regular files
-// after following symbolic links, whose names do not begin with '.' (those
-// are hidden files). Directories, FIFOs, sockets, devices and dangling links
-// are never found.
+// layer looks up every name). Only ordinary files are found: on POSIX,
+// regular files after following symbolic links, whose names do not begin
+// with '.' (those are hidden files); on Windows, files without the hidden or
+// system attribute, a leading '.' hiding nothing. Directories, FIFOs,
+// sockets, devices and dangling links are never found.
 //
 // The wildcards '*' and '?' match the base name and the extension
 // separately, each split at the last '.' of the stored name, which is matched
@@ -34,9 +35,11 @@ struct SearchRecord {
   // Its size in bytes, as OpenMatch found the file it opened (hosts whose
   // listing tells the size fill it in already).
   std::int64_t size = 0;
-  // The host path of the directory searched, ending in '/', or empty for
-  // the current directory: directory + name opens the match with
-  // File::OpenHostPath, whatever bytes its stored name holds.
+  // The host path of the directory searched, ending in a separator (POSIX:
+  // '/'; Windows: the pattern's directory part as typed, a drive's ':'
+  // among the ends), or empty for the current directory: directory + name
+  // opens the match with File::OpenHostPath, whatever bytes its stored name
+  // holds.
   std::string directory;
 
   // Search state: the open directory and the final component's pattern.
@@ -63,7 +66,8 @@ bool FindNextMatch(SearchRecord& record);
 
 // The converters' existence test: true when an ordinary file of exactly
 // `name` exists, letters compared without regard to case. Wildcards in the
-// name are plain characters here, so a typed "*" names no file.
+// name are plain characters here, so a typed "*" names no file (on Windows,
+// whose names never hold one, a name with a wildcard exists nowhere).
 bool OrdinaryFileExists(std::string_view name);
 
 // While one lives, the lookups of names (the existence test, File::Open and

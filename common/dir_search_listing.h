@@ -4,7 +4,7 @@
 // only in case. While a run keeps its listings (KeptDirectoryListings in
 // dir_search.h), each directory is read once and its names serve every
 // later lookup in it; what the run itself creates or removes there is
-// noted in the names kept.
+// noted in the names kept. Only the POSIX sources include it.
 #ifndef KISS_COMMON_DIR_SEARCH_LISTING_H_
 #define KISS_COMMON_DIR_SEARCH_LISTING_H_
 

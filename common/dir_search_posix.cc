@@ -9,6 +9,7 @@
 #include "common/dir_search_listing.h"
 #include "common/file_names.h"
 #include "common/host_file.h"
+#include "common/host_file_posix.h"
 
 namespace kiss {
 namespace {
@@ -122,7 +123,7 @@ bool FindNextMatch(SearchRecord& record) {
 std::unique_ptr<File> OpenMatch(SearchRecord& record) {
   DIR* dir = static_cast<DIR*>(record.handle.get());
   if (dir == nullptr) return nullptr;
-  return File::OpenInDirectory(::dirfd(dir), record.name, record.size);
+  return OpenInDirectory(::dirfd(dir), record.name, record.size);
 }
 
 bool OrdinaryFileExists(std::string_view name) {

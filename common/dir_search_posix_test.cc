@@ -60,35 +60,6 @@ TEST(DirectorySearchTest, ReportsStoredNameAndTheSizeOfTheFileOpened) {
   }
 }
 
-TEST(DirectorySearchTest, DirectoryPartIsFoundWithoutRegardToCase) {
-  ScopedTempDir dir;
-  ASSERT_EQ(0, ::mkdir((dir / "Pics").c_str(), 0755));
-  WriteFile(dir / "Pics/a.cel", "x");
-  EXPECT_EQ((std::vector<std::string>{"a.cel"}), AllMatches(dir.path() + "/PICS/*.CEL"));
-  EXPECT_EQ((std::vector<std::string>{"a.cel"}), AllMatches(dir.path() + "\\pics\\A.CEL"));
-}
-
-TEST(DirectorySearchTest, FailsForNoMatchMissingDirectoryOrADirectoryName) {
-  ScopedTempDir dir;
-  ASSERT_EQ(0, ::mkdir((dir / "doll.bmp").c_str(), 0755));
-  SearchRecord record;
-  EXPECT_FALSE(FindFirstMatch(dir.path() + "/doll.bmp", record));
-  EXPECT_FALSE(FindFirstMatch(dir.path() + "/*.cel", record));
-  EXPECT_FALSE(FindFirstMatch(dir.path() + "/nodir/*.*", record));
-  EXPECT_FALSE(FindFirstMatch(dir.path() + "/", record));
-}
-
-TEST(DirectorySearchTest, SearchesTheCurrentDirectoryWithoutADirectoryPart) {
-  ScopedTempDir dir;
-  WriteFile(dir / "here.kcf", "x");
-  char previous[4096];
-  ASSERT_NE(nullptr, ::getcwd(previous, sizeof previous));
-  ASSERT_EQ(0, ::chdir(dir.path().c_str()));
-  const std::vector<std::string> names = AllMatches("HERE.KCF");
-  ASSERT_EQ(0, ::chdir(previous));
-  EXPECT_EQ((std::vector<std::string>{"here.kcf"}), names);
-}
-
 TEST(DirectorySearchTest, DeliversEachMatchAsTheDirectoryHasItThen) {
   // The search holds one match at a time, and each match opens in the
   // directory the search holds, as that directory has it then: a file
@@ -172,6 +143,19 @@ TEST(KeptDirectoryListingsTest, ADirectoryIsReadOnceAndKeepsTrackOfTheRunsOwnFil
   EXPECT_FALSE(OrdinaryFileExists(dir.path() + "/BODY.BMP"));
   EXPECT_EQ(before + 1, DirectoryReadsForTesting());
   EXPECT_EQ((std::vector<std::string>{"Doll.kcf", "Face.bmp"}), kiss::testing::ListDir(dir.path()));
+}
+
+TEST(KeptDirectoryListingsTest, DirectoriesTheRunMakesAndRemovesAreFound) {
+  ScopedTempDir dir;
+  WriteFile(dir / "body.bmp", "x");
+  const KeptDirectoryListings kept;
+  EXPECT_EQ(dir.path() + "/body.bmp", ResolveHostPath(dir.path() + "/BODY.BMP"));
+  const std::size_t before = DirectoryReadsForTesting();
+  ASSERT_TRUE(MakeDirectory(dir / "Doll/"));
+  EXPECT_EQ(dir.path() + "/Doll", ResolveHostPath(dir.path() + "/DOLL/"));
+  ASSERT_TRUE(RemoveEmptyDirectory(dir / "Doll"));
+  EXPECT_EQ(dir.path() + "/DOLL", ResolveHostPath(dir.path() + "/DOLL/"));
+  EXPECT_EQ(before, DirectoryReadsForTesting());
 }
 
 TEST(OrdinaryFileExistsTest, WildcardsArePlainCharacters) {

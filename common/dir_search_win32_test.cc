@@ -79,10 +79,8 @@ TEST(Win32DirectorySearchTest, DriveWithoutDirectorySearchesItsCurrentDirectory)
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   const std::vector<std::string> names = SortedMatches(dir.path().substr(0, 2) + "HERE.KCF");
-  const std::vector<std::string> plain = SortedMatches("*.kcf");
   std::filesystem::current_path(previous);
   EXPECT_EQ((std::vector<std::string>{"here.kcf"}), names);
-  EXPECT_EQ((std::vector<std::string>{"here.kcf"}), plain);
 }
 
 }  // namespace

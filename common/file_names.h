@@ -1,4 +1,5 @@
-// File-name rules shared by the three programs.
+// File-name rules shared by the programs: the DOS-style names that zarn,
+// quim and tesh take, and the KiSS extensions that every program knows.
 //
 // Names are handled the way a DOS-style command line types them: an optional
 // drive ("c:"), a directory ending in '\' or '/', a base name of at most 8

@@ -11,7 +11,17 @@
 // Entries of other kinds never hide the one sought. A drive prefix such as
 // "c:" has no meaning here and stays in the name as text. A file that is
 // created replaces an existing ordinary file whose name differs only in
-// case; otherwise it gets the name exactly as given.
+// case; otherwise it gets the name exactly as given. On Windows the names
+// go to the file system as they are, and its own lookup finds them without
+// regard to case (host_file_win32.cc).
+//
+// The layer also answers what the programs ask of the file system by host
+// path (the kind and size of an entry, whether two paths name one file,
+// making and removing a directory) and takes host paths apart, so that no
+// program needs a library of its own for it.
+//
+// What both systems share is in host_file.cc; what touches the system is in
+// host_file_posix.cc (with host_file_posix.h) and host_file_win32.cc.
 #ifndef KISS_COMMON_HOST_FILE_H_
 #define KISS_COMMON_HOST_FILE_H_
 
@@ -33,7 +43,8 @@ std::string ResolveHostPath(std::string_view name);
 // names look it up: only '/' separates components, and the name is taken as
 // given when it is an ordinary file; otherwise every component is found as
 // ResolveHostPath finds it (of its kind: an exact match first, else one that
-// differs only in case), as far as the components exist. Never fails.
+// differs only in case), as far as the components exist. On Windows, where
+// both separators separate, the same as ResolveHostPath. Never fails.
 std::string FindHostPath(const std::string& path);
 
 // A buffered binary stream, read and written in blocks. Every operation
@@ -85,11 +96,6 @@ class File {
   // mode (Windows: a line feed goes out as CR LF) the stream writes in it;
   // elsewhere it is OpenStandardOutput().
   static std::unique_ptr<File> OpenStandardOutputText();
-
-  // Opens `name`, one entry of the directory open as `directoryFd`, for
-  // reading: no lookup, no other directory. `size` gets the size of the file
-  // opened. Returns null as Open does.
-  static std::unique_ptr<File> OpenInDirectory(int directoryFd, const std::string& name, std::int64_t& size);
 
   // A read-only stream over a copy of `bytes`. Never null.
   static std::unique_ptr<File> FromMemory(std::span<const std::uint8_t> bytes);
@@ -144,6 +150,11 @@ class File {
   bool LostOldContents() const { return oldContentsLost_; }
 
  private:
+  // A host's own code outside the members (the POSIX search opening its
+  // matches, common/host_file_posix.h) makes its streams through
+  // FileAccess, which each host defines for itself where it needs one.
+  friend struct FileAccess;
+
   File() = default;
   // `target` is the file to replace, as the host names it; `mode` is
   // kReplace or kReplaceWhole.
@@ -156,11 +167,16 @@ class File {
   // Returns false on a failure, having set oldContentsLost_ when it came
   // after the reservation.
   bool PutInPlace();
-  // Wraps a descriptor just opened (or -1) in a stream when it is a regular
-  // file, and puts its size in `size` where given; otherwise closes it and
-  // returns null.
-  static std::unique_ptr<File> FromRegularFile(int fd, Mode mode, std::int64_t* size = nullptr);
-  // Wraps an open descriptor in a stream.
+  // Closes a descriptor of the stream's; false when the system reports a
+  // failure.
+  static bool CloseDescriptor(int fd);
+  // For a kReplace stream whose descriptor is closed: when `written`, the
+  // hidden file takes the name; otherwise, or when that fails, it is
+  // deleted, and the old file stays as it was. Returns whether the new file
+  // took the name.
+  bool FinishReplacement(bool written);
+  // Wraps an open descriptor of the host's C library in a stream, which
+  // then owns it.
   static std::unique_ptr<File> FromDescriptor(int fd, Mode mode);
 
   // Moves `count` bytes between `bytes` and the file at `offset` (or, for a
@@ -240,6 +256,68 @@ void RemoveHiddenFilesNow();
 
 // Deletes the file `name`. Returns false when it could not be deleted.
 bool RemoveFile(std::string_view name);
+
+// What the programs ask of the file system about host paths, the names the
+// host itself uses (FindHostPath's and ResolveHostPath's results, names
+// given on a modern command line): no lookup without regard to case.
+
+// What a host path names, symbolic links followed.
+enum class EntryKind {
+  kMissing,  // nothing, or a link that leads nowhere
+  kRegularFile,
+  kDirectory,
+  kOther,    // a FIFO, socket or device
+  kUnknown,  // it could not be looked at, as in a directory not to be searched
+};
+EntryKind KindOfEntry(const std::string& path);
+
+// True when `first` and `second` name the same existing file or directory,
+// links followed. False when either is missing, cannot be looked at or is
+// a FIFO, socket or device.
+bool SameEntry(const std::string& first, const std::string& second);
+
+// Sets `size` to the size in bytes of the regular file `path`. Returns
+// false, leaving `size` as it was, when `path` is no regular file or cannot
+// be looked at.
+bool RegularFileSize(const std::string& path, std::uint64_t& size);
+
+// Makes the directory `path`. Returns false when it could not be made,
+// something of that name existing among the reasons.
+bool MakeDirectory(const std::string& path);
+
+// Removes the directory `path`, which must be empty. Returns false when it
+// could not be removed.
+bool RemoveEmptyDirectory(const std::string& path);
+
+// The parts of host paths. A path is components between separators (POSIX:
+// '/'; Windows: '\' and '/'), after a root name where the host has one
+// (Windows: a drive such as "c:", or a server as in "\\server").
+
+// True when `c` separates the components of a host path.
+bool IsHostSeparator(char c);
+// The separator the host puts between the components it joins.
+extern const char kHostSeparator;
+// The length of the root name that `path` begins with, or 0.
+std::size_t HostRootNameLength(std::string_view path);
+// The final component: what follows the last separator (or the root name);
+// empty when the path ends in a separator.
+std::string_view HostFileName(std::string_view path);
+// The final component's extension, its dot included: from its last '.',
+// unless that '.' is its first character or the component is "." or "..";
+// otherwise empty.
+std::string_view HostExtension(std::string_view path);
+// The final component without its extension.
+std::string_view HostStem(std::string_view path);
+// The directory that holds what `path` names: the path without its final
+// component and the separators before it, the root ("/", "c:\", "c:")
+// kept; empty for a name without a directory.
+std::string HostParentPath(std::string_view path);
+// `name` taken in `directory`: the two joined by the host's own separator
+// (POSIX '/', Windows '\') where the directory does not end in a
+// separator or a root name. A name that begins with a separator stays on
+// the directory's root name (POSIX: it is taken as it is), and a name with
+// a root name other than the directory's is taken as it is.
+std::string JoinHostPath(std::string_view directory, std::string_view name);
 
 }  // namespace kiss
 

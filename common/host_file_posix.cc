@@ -15,8 +15,29 @@
 
 #include "common/dir_search_listing.h"
 #include "common/file_names.h"
+#include "common/host_file_posix.h"
 
 namespace kiss {
+
+// How this host's openings make streams of the descriptors they open.
+struct FileAccess {
+  // Wraps a descriptor just opened (or -1) in a stream when it is a regular
+  // file, and puts its size in `size` where given; otherwise closes it and
+  // returns null.
+  static std::unique_ptr<File> FromRegularFile(int fd, File::Mode mode, std::int64_t* size = nullptr) {
+    if (fd < 0) return nullptr;
+    // What was opened may not be what the name held when it was looked at.
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    if (size != nullptr) *size = static_cast<std::int64_t>(info.st_size);
+    // O_NONBLOCK means nothing to a regular file, so it can stay.
+    return File::FromDescriptor(fd, mode);
+  }
+};
+
 namespace {
 
 // Splits a DOS-style name at its separators. Empty components (from doubled
@@ -168,15 +189,6 @@ void RemoveHiddenFilesNow() {
   }
 }
 
-File::~File() {
-  if (!closed_ && fd_ >= 0) ::close(fd_);
-  if (!closed_ && !temporaryPath_.empty()) {
-    const EndingSignalsHeld held;
-    ::unlink(temporaryPath_.c_str());
-    UnlistHiddenFile(hiddenSlot_);
-  }
-}
-
 namespace {
 
 // The file a kReplace stream puts in place: `path`, and through a symbolic
@@ -214,13 +226,6 @@ std::string ReplacementTarget(const std::string& path, mode_t& mode, int& existi
 }
 
 }  // namespace
-
-std::unique_ptr<File> File::WriteInPlace(int existing) {
-  std::unique_ptr<File> file = FromDescriptor(existing, Mode::kCreate);
-  file->inMemory_ = true;
-  file->inPlace_ = true;
-  return file;
-}
 
 bool File::PutInPlace() {
   const std::size_t length = memory_.size();
@@ -330,26 +335,15 @@ std::unique_ptr<File> File::OpenHostPath(const std::string& path, Mode mode) {
     flags = O_RDWR | O_CREAT | O_TRUNC;
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  std::unique_ptr<File> file = FromRegularFile(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666), mode);
+  std::unique_ptr<File> file =
+      FileAccess::FromRegularFile(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666), mode);
   if (file && mode != Mode::kRead) NoteEntryCreated(path);
   return file;
 }
 
-std::unique_ptr<File> File::OpenInDirectory(int directoryFd, const std::string& name, std::int64_t& size) {
-  return FromRegularFile(::openat(directoryFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), Mode::kRead, &size);
-}
-
-std::unique_ptr<File> File::FromRegularFile(int fd, Mode mode, std::int64_t* size) {
-  if (fd < 0) return nullptr;
-  // What was opened may not be what the name held when it was looked at.
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  if (size != nullptr) *size = static_cast<std::int64_t>(info.st_size);
-  // O_NONBLOCK means nothing to a regular file, so it can stay.
-  return FromDescriptor(fd, mode);
+std::unique_ptr<File> OpenInDirectory(int directoryFd, const std::string& name, std::int64_t& size) {
+  return FileAccess::FromRegularFile(::openat(directoryFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC),
+                                     File::Mode::kRead, &size);
 }
 
 std::unique_ptr<File> File::OpenStandardOutput() {
@@ -387,24 +381,14 @@ long long File::ReadOnceAt(std::uint8_t* bytes, std::size_t count, std::uint64_t
   }
 }
 
-bool File::Close() {
-  if (closed_) return closeResult_;
-  bool ok = !writeFailed_ && !readFailed_;
-  if (!FlushPending()) ok = false;
-  if (inPlace_ && ok && !PutInPlace()) ok = false;
-  closed_ = true;
-  if (fd_ >= 0 && ::close(fd_) != 0 && writable_) ok = false;
-  fd_ = -1;
-  block_.reset();
-  blockLength_ = 0;  // nothing left to read from
-  if (!temporaryPath_.empty()) {
-    const EndingSignalsHeld held;
-    if (ok && ::rename(temporaryPath_.c_str(), replacePath_.c_str()) != 0) ok = false;
-    if (ok) NoteEntryCreated(replacePath_);
-    if (!ok) ::unlink(temporaryPath_.c_str());
-    UnlistHiddenFile(hiddenSlot_);
-  }
-  closeResult_ = ok;
+bool File::CloseDescriptor(int fd) { return ::close(fd) == 0; }
+
+bool File::FinishReplacement(bool written) {
+  const EndingSignalsHeld held;
+  bool ok = written && ::rename(temporaryPath_.c_str(), replacePath_.c_str()) == 0;
+  if (ok) NoteEntryCreated(replacePath_);
+  if (!ok) ::unlink(temporaryPath_.c_str());
+  UnlistHiddenFile(hiddenSlot_);
   return ok;
 }
 
@@ -414,5 +398,60 @@ bool RemoveFile(std::string_view name) {
   NoteEntryRemoved(path);
   return true;
 }
+
+EntryKind KindOfEntry(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? EntryKind::kMissing : EntryKind::kUnknown;
+  }
+  if (S_ISREG(info.st_mode)) return EntryKind::kRegularFile;
+  return S_ISDIR(info.st_mode) ? EntryKind::kDirectory : EntryKind::kOther;
+}
+
+bool SameEntry(const std::string& first, const std::string& second) {
+  struct stat one;
+  struct stat other;
+  if (::stat(first.c_str(), &one) != 0 || ::stat(second.c_str(), &other) != 0) return false;
+  for (const mode_t mode : {one.st_mode, other.st_mode}) {
+    if (!S_ISREG(mode) && !S_ISDIR(mode)) return false;
+  }
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+bool RegularFileSize(const std::string& path, std::uint64_t& size) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+namespace {
+
+// The directory `path` as the kept listings name their entries: without
+// the separators it may end in.
+std::string DirectoryEntry(const std::string& path) {
+  const std::size_t end = path.find_last_not_of('/');
+  return end == std::string::npos ? path : path.substr(0, end + 1);
+}
+
+}  // namespace
+
+bool MakeDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) return false;
+  NoteEntryCreated(DirectoryEntry(path));
+  return true;
+}
+
+bool RemoveEmptyDirectory(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0) return false;
+  NoteEntryRemoved(DirectoryEntry(path));
+  return true;
+}
+
+const char kHostSeparator = '/';
+
+bool IsHostSeparator(char c) { return c == '/'; }
+
+std::size_t HostRootNameLength(std::string_view) { return 0; }
 
 }  // namespace kiss

@@ -1,3 +1,6 @@
+// The POSIX host layer's own: the DOS-style lookup of every component,
+// names that differ only in case, FIFOs and links, permissions and a disk
+// that refuses a write.
 #include "common/host_file.h"
 
 #include <gtest/gtest.h>
@@ -91,87 +94,44 @@ TEST(FileTest, ReplaceByHostPathTakesTheNameExactly) {
   EXPECT_EQ("new", ReadTextFile(dir / "OUT.png"));
 }
 
-TEST(FileTest, CreateReplacesAFileWhoseNameDiffersOnlyInCase) {
+TEST(FileTest, ReplaceLeavesALinkThatLeadsNowhere) {
   ScopedTempDir dir;
-  WriteFile(dir / "doll.cel", "old contents");
-  auto file = File::Open(dir.path() + "/doll.CEL", File::Mode::kCreate);
-  ASSERT_NE(nullptr, file);
-  ASSERT_TRUE(file->Write("new", 3));
-  ASSERT_TRUE(file->Close());
-  EXPECT_EQ((std::vector<std::string>{"doll.cel"}), ListDir(dir.path()));
-  EXPECT_EQ("new", ReadTextFile(dir / "doll.cel"));
-
-  auto fresh = File::Open(dir.path() + "/Doll.TMP", File::Mode::kCreate);
-  ASSERT_NE(nullptr, fresh);
-  ASSERT_TRUE(fresh->Close());
-  EXPECT_EQ((std::vector<std::string>{"Doll.TMP", "doll.cel"}), ListDir(dir.path()));
+  ASSERT_EQ(0, ::symlink("gone.kcf", (dir / "doll.kcf").c_str()));
+  for (const File::Mode mode : {File::Mode::kReplace, File::Mode::kReplaceWhole}) {
+    EXPECT_EQ(nullptr, File::Open(dir / "doll.kcf", mode));
+  }
+  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
+  char target[64] = {};
+  ASSERT_GT(::readlink((dir / "doll.kcf").c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string("gone.kcf"), target);
 }
 
-TEST(FileTest, RefusesWhatIsNotARegularFile) {
+TEST(FileTest, NeitherReadsNorCreatesAFifoOrADanglingLink) {
   ScopedTempDir dir;
-  ASSERT_EQ(0, ::mkdir((dir / "adir").c_str(), 0755));
   ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0644));
   ASSERT_EQ(0, ::symlink("missing", (dir / "dangling").c_str()));
-  for (const char* name : {"adir", "fifo", "dangling", "absent"}) {
+  for (const char* name : {"fifo", "dangling"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(nullptr, File::Open(dir / name, File::Mode::kRead));
   }
-  EXPECT_EQ(nullptr, File::Open(dir / "adir", File::Mode::kCreate));
   EXPECT_EQ(nullptr, File::Open(dir / "fifo", File::Mode::kCreateReadWrite));
 }
 
-TEST(FileTest, ReadsWritesAndSeeksInReadWriteMode) {
-  ScopedTempDir dir;
-  auto file = File::Open(dir / "store.tmp", File::Mode::kCreateReadWrite);
-  ASSERT_NE(nullptr, file);
-  ASSERT_TRUE(file->Write("abcdef", 6));
-  ASSERT_TRUE(file->Seek(4));
-  EXPECT_EQ('e', file->ReadByte());
-  EXPECT_EQ('f', file->ReadByte());
-  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
-  ASSERT_TRUE(file->Seek(1));
-  char buffer[8] = {};
-  EXPECT_EQ(5u, file->Read(buffer, sizeof buffer));
-  EXPECT_EQ(std::string("bcdef"), buffer);
-  ASSERT_TRUE(file->Seek(2));
-  EXPECT_EQ('c', file->ReadByte());
-  EXPECT_TRUE(file->Close());
-  // A closed stream reads and writes nothing, though its block held the
-  // bytes at its position.
-  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
-  EXPECT_EQ(0u, file->Read(buffer, 1));
-  EXPECT_FALSE(file->Write("x", 1));
-  EXPECT_TRUE(RemoveFile(dir / "STORE.TMP"));
-  EXPECT_FALSE(RemoveFile(dir / "store.tmp"));
-}
-
-TEST(FileTest, ReplaceTakesTheNameOnlyWhenWrittenWhole) {
+TEST(FileTest, ReplaceKeepsThePermissionsOfTheOldFile) {
   ScopedTempDir dir;
   WriteFile(dir / "doll.kcf", "old palette");
   ASSERT_EQ(0, ::chmod((dir / "doll.kcf").c_str(), 0640));
-
   auto file = File::Open(dir / "DOLL.KCF", File::Mode::kReplace);
   ASSERT_NE(nullptr, file);
   ASSERT_TRUE(file->Write("new", 3));
-  // Until the close, the old file is still there and nothing else shows.
-  EXPECT_EQ("old palette", ReadTextFile(dir / "doll.kcf"));
   ASSERT_TRUE(file->Close());
-  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
   EXPECT_EQ("new", ReadTextFile(dir / "doll.kcf"));
   struct stat info;
   ASSERT_EQ(0, ::stat((dir / "doll.kcf").c_str(), &info));
   EXPECT_EQ(0640u, info.st_mode & 07777);
-
-  // Abandoned without a close: the old file stays as it was.
-  auto abandoned = File::Open(dir / "doll.kcf", File::Mode::kReplace);
-  ASSERT_NE(nullptr, abandoned);
-  abandoned->Write("lost", 4);
-  abandoned.reset();
-  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
-  EXPECT_EQ("new", ReadTextFile(dir / "doll.kcf"));
 }
 
-TEST(FileTest, ReplaceWritesThroughALinkAndRefusesADirectory) {
+TEST(FileTest, ReplaceWritesThroughALink) {
   ScopedTempDir dir;
   WriteFile(dir / "real.kcf", "old");
   ASSERT_EQ(0, ::symlink("real.kcf", (dir / "link.kcf").c_str()));
@@ -183,43 +143,7 @@ TEST(FileTest, ReplaceWritesThroughALinkAndRefusesADirectory) {
   char target[64] = {};
   ASSERT_GT(::readlink((dir / "link.kcf").c_str(), target, sizeof target - 1), 0);
   EXPECT_EQ(std::string("real.kcf"), target);
-
-  ASSERT_EQ(0, ::mkdir((dir / "taken.kcf").c_str(), 0755));
-  EXPECT_EQ(nullptr, File::Open(dir / "taken.kcf", File::Mode::kReplace));
-  EXPECT_EQ((std::vector<std::string>{"link.kcf", "real.kcf", "taken.kcf"}), ListDir(dir.path()));
-}
-
-TEST(FileTest, ReplaceOfALongNameWritesAShortHiddenFile) {
-  // The hidden name adds a dot and a suffix, which a name of 248 bytes or
-  // more has no room for.
-  for (const std::size_t length : {240u, 248u, 255u}) {
-    SCOPED_TRACE(length);
-    ScopedTempDir dir;
-    const std::string name = std::string(length - 4, 'd') + ".png";
-    WriteFile(dir / name, "old");
-    for (const File::Mode mode : {File::Mode::kReplace, File::Mode::kReplaceWhole}) {
-      auto file = File::OpenHostPath(dir / name, mode);
-      ASSERT_NE(nullptr, file);
-      ASSERT_TRUE(file->Write("new", 3));
-      ASSERT_EQ(2u, ListDir(dir.path()).size());  // the old file and the hidden one
-      ASSERT_TRUE(file->Close());
-      EXPECT_EQ((std::vector<std::string>{name}), ListDir(dir.path()));
-      EXPECT_EQ("new", ReadTextFile(dir / name));
-      WriteFile(dir / name, "old");
-    }
-  }
-}
-
-TEST(FileTest, ReplaceLeavesALinkThatLeadsNowhere) {
-  ScopedTempDir dir;
-  ASSERT_EQ(0, ::symlink("gone.kcf", (dir / "doll.kcf").c_str()));
-  for (const File::Mode mode : {File::Mode::kReplace, File::Mode::kReplaceWhole}) {
-    EXPECT_EQ(nullptr, File::Open(dir / "doll.kcf", mode));
-  }
-  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
-  char target[64] = {};
-  ASSERT_GT(::readlink((dir / "doll.kcf").c_str(), target, sizeof target - 1), 0);
-  EXPECT_EQ(std::string("gone.kcf"), target);
+  EXPECT_EQ((std::vector<std::string>{"link.kcf", "real.kcf"}), ListDir(dir.path()));
 }
 
 TEST(FileTest, CloseReportsAWriteTheDiskRefused) {
@@ -336,6 +260,38 @@ TEST(FileTest, ReadsEachBlockWithOneCall) {
               }
             }));
   EXPECT_EQ(bytes, read);
+}
+
+TEST(HostEntryTest, FollowsLinksAndTellsOtherKinds) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.cel", "cell");
+  ASSERT_EQ(0, ::symlink("doll.cel", (dir / "link.cel").c_str()));
+  ASSERT_EQ(0, ::symlink("gone.cel", (dir / "dangling.cel").c_str()));
+  ASSERT_EQ(0, ::link((dir / "doll.cel").c_str(), (dir / "second.cel").c_str()));
+  ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0644));
+  EXPECT_EQ(EntryKind::kRegularFile, KindOfEntry(dir / "link.cel"));
+  EXPECT_EQ(EntryKind::kMissing, KindOfEntry(dir / "dangling.cel"));
+  EXPECT_EQ(EntryKind::kOther, KindOfEntry(dir / "fifo"));
+  EXPECT_EQ(EntryKind::kMissing, KindOfEntry(dir / "doll.cel/x"));
+  EXPECT_TRUE(SameEntry(dir / "doll.cel", dir / "link.cel"));
+  EXPECT_TRUE(SameEntry(dir / "second.cel", dir / "doll.cel"));
+  EXPECT_FALSE(SameEntry(dir / "fifo", dir / "fifo"));
+  std::uint64_t size = 0;
+  EXPECT_TRUE(RegularFileSize(dir / "link.cel", size));
+  EXPECT_EQ(4u, size);
+  EXPECT_FALSE(RegularFileSize(dir / "fifo", size));
+}
+
+TEST(HostPathTest, OnlyASlashSeparates) {
+  EXPECT_EQ('/', kHostSeparator);
+  EXPECT_FALSE(IsHostSeparator('\\'));
+  EXPECT_EQ(0u, HostRootNameLength("c:x.cel"));
+  EXPECT_EQ(0u, HostRootNameLength("//server/x.cel"));
+  EXPECT_EQ("/", HostParentPath("//b.cnf"));
+  EXPECT_EQ("a\\b.cel", HostFileName("a\\b.cel"));
+  EXPECT_EQ("c:x", HostStem("c:x.cel"));
+  EXPECT_EQ("", HostParentPath("c:x.cel"));
+  EXPECT_EQ("a/c:x.cel", JoinHostPath("a", "c:x.cel"));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// The host layer's files on Windows. OpenInDirectory, a POSIX descriptor
-// call, has no counterpart here: the directory search opens its matches by
-// path.
+// The host layer's files on Windows: what is the system's own beside the
+// shared host_file.cc. The directory search opens its matches by path.
 //
 // Names are the bytes of the ANSI code page, as they were on DOS, and go to
 // the file system through the A functions unchanged: drive letters and
@@ -11,6 +10,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -130,14 +130,6 @@ void RemoveHiddenFilesNow() {
   }
 }
 
-File::~File() {
-  if (!closed_ && fd_ >= 0) ::_close(fd_);
-  if (!closed_ && !temporaryPath_.empty()) {
-    ::DeleteFileA(temporaryPath_.c_str());
-    UnlistHiddenFile(hiddenSlot_);
-  }
-}
-
 std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode replaceMode) {
   if (target.empty()) return nullptr;
   const DWORD attributes = ::GetFileAttributesA(target.c_str());
@@ -192,13 +184,6 @@ std::unique_ptr<File> File::OpenReplacement(const std::string& target, Mode repl
   file->replacePath_ = target;
   file->temporaryPath_ = temporary;
   file->hiddenSlot_ = ListHiddenFile(temporary);
-  return file;
-}
-
-std::unique_ptr<File> File::WriteInPlace(int existing) {
-  std::unique_ptr<File> file = FromDescriptor(existing, Mode::kCreate);
-  file->inMemory_ = true;
-  file->inPlace_ = true;
   return file;
 }
 
@@ -327,33 +312,93 @@ long long File::ReadOnceAt(std::uint8_t* bytes, std::size_t count, std::uint64_t
   return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
-bool File::Close() {
-  if (closed_) return closeResult_;
-  bool ok = !writeFailed_ && !readFailed_;
-  if (!FlushPending()) ok = false;
-  if (inPlace_ && ok && !PutInPlace()) ok = false;
-  closed_ = true;
-  if (fd_ >= 0 && ::_close(fd_) != 0 && writable_) ok = false;
-  fd_ = -1;
-  block_.reset();
-  blockLength_ = 0;  // nothing left to read from
-  if (!temporaryPath_.empty()) {
-    if (ok) {
-      // The new file takes the old one's attributes (archive, hidden or not)
-      // and then its name, in one step that happens whole or not at all.
-      DWORD attributes = ::GetFileAttributesA(replacePath_.c_str());
-      if (attributes == INVALID_FILE_ATTRIBUTES) attributes = FILE_ATTRIBUTE_NORMAL;
-      ok = ::SetFileAttributesA(temporaryPath_.c_str(), attributes) &&
-           ::MoveFileExA(temporaryPath_.c_str(), replacePath_.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    }
-    if (!ok) ::DeleteFileA(temporaryPath_.c_str());
-    UnlistHiddenFile(hiddenSlot_);
+bool File::CloseDescriptor(int fd) { return ::_close(fd) == 0; }
+
+bool File::FinishReplacement(bool written) {
+  bool ok = written;
+  if (ok) {
+    // The new file takes the old one's attributes (archive, hidden or not)
+    // and then its name, in one step that happens whole or not at all.
+    DWORD attributes = ::GetFileAttributesA(replacePath_.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) attributes = FILE_ATTRIBUTE_NORMAL;
+    ok =
+        ::SetFileAttributesA(temporaryPath_.c_str(), attributes) &&
+        ::MoveFileExA(temporaryPath_.c_str(), replacePath_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   }
-  closeResult_ = ok;
+  if (!ok) ::DeleteFileA(temporaryPath_.c_str());
+  UnlistHiddenFile(hiddenSlot_);
   return ok;
 }
 
 bool RemoveFile(std::string_view name) { return ::DeleteFileA(std::string(name).c_str()) != 0; }
+
+namespace {
+
+// What the C library tells of `path`, links followed. Returns false, with
+// the reason in errno, when it tells nothing.
+bool StatusOf(const std::string& path, struct _stat64& info) { return ::_stat64(path.c_str(), &info) == 0; }
+
+bool IsRegular(unsigned mode) { return (mode & _S_IFMT) == _S_IFREG; }
+bool IsDirectory(unsigned mode) { return (mode & _S_IFMT) == _S_IFDIR; }
+
+// The volume and the index that make a file or directory what it is.
+bool IdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  return known;
+}
+
+}  // namespace
+
+EntryKind KindOfEntry(const std::string& path) {
+  struct _stat64 info;
+  if (!StatusOf(path, info)) return errno == ENOENT || errno == ENOTDIR ? EntryKind::kMissing : EntryKind::kUnknown;
+  if (IsRegular(info.st_mode)) return EntryKind::kRegularFile;
+  return IsDirectory(info.st_mode) ? EntryKind::kDirectory : EntryKind::kOther;
+}
+
+bool SameEntry(const std::string& first, const std::string& second) {
+  struct _stat64 one;
+  struct _stat64 other;
+  if (!StatusOf(first, one) || !StatusOf(second, other)) return false;
+  for (const unsigned mode : {unsigned{one.st_mode}, unsigned{other.st_mode}}) {
+    if (!IsRegular(mode) && !IsDirectory(mode)) return false;
+  }
+  if (one.st_mode != other.st_mode || one.st_dev != other.st_dev) return false;
+  BY_HANDLE_FILE_INFORMATION a;
+  BY_HANDLE_FILE_INFORMATION b;
+  return IdentityOf(first, a) && IdentityOf(second, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool RegularFileSize(const std::string& path, std::uint64_t& size) {
+  struct _stat64 info;
+  if (!StatusOf(path, info) || !IsRegular(info.st_mode)) return false;
+  size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+bool MakeDirectory(const std::string& path) { return ::CreateDirectoryA(path.c_str(), nullptr) != 0; }
+
+bool RemoveEmptyDirectory(const std::string& path) { return ::RemoveDirectoryA(path.c_str()) != 0; }
+
+const char kHostSeparator = '\\';
+
+bool IsHostSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::size_t HostRootNameLength(std::string_view path) {
+  // A drive: a letter and a colon.
+  if (path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z')) return 2;
+  // A server: two separators, then a name up to the next one.
+  if (path.size() >= 3 && IsHostSeparator(path[0]) && IsHostSeparator(path[1]) && !IsHostSeparator(path[2])) {
+    std::size_t end = 2;
+    while (end < path.size() && !IsHostSeparator(path[end])) ++end;
+    return end;
+  }
+  return 0;
+}
 
 }  // namespace kiss

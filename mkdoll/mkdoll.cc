@@ -1,12 +1,10 @@
 #include "mkdoll/mkdoll.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "common/console.h"
@@ -49,11 +47,13 @@ bool WriteToStandardOutput(const std::string& text) {
   return out != nullptr && out->Close() && written;
 }
 
+// True when the file system tells that something of this kind exists.
+bool Exists(EntryKind kind) { return kind != EntryKind::kMissing && kind != EntryKind::kUnknown; }
+
 // The whole file at host path `path`. Returns false with `what` filled when
 // it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& what) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
+  if (!Exists(KindOfEntry(path))) {
     what = kNoSuchFile;
     return false;
   }
@@ -177,23 +177,22 @@ struct Output {
 };
 
 int WriteDoll(const Options& options, std::vector<Output>& outputs, bool preview) {
-  const std::filesystem::path dir(options.output);
-  std::error_code error;
+  const std::string& dir = options.output;
   bool created = false;
-  if (std::filesystem::exists(dir, error)) {
-    if (!std::filesystem::is_directory(dir, error)) return Fail(options.output, kNotADirectory);
+  if (const EntryKind kind = KindOfEntry(dir); Exists(kind)) {
+    if (kind != EntryKind::kDirectory) return Fail(options.output, kNotADirectory);
   } else {
-    if (!std::filesystem::create_directory(dir, error)) return Fail(options.output, kCannotCreate);
+    if (!MakeDirectory(dir)) return Fail(options.output, kCannotCreate);
     created = true;
   }
   // Every hidden file is opened and written before any takes its name.
   const auto abandon = [&](const std::string& name, const std::string& what) {
     for (Output& output : outputs) output.file.reset();
-    if (created) std::filesystem::remove(dir, error);
+    if (created) RemoveEmptyDirectory(dir);
     return Fail(name, what);
   };
   for (Output& output : outputs) {
-    output.path = (dir / output.name).string();
+    output.path = JoinHostPath(dir, output.name);
     output.file = File::OpenHostPath(output.path, File::Mode::kReplaceWhole);
     if (output.file == nullptr) return abandon(output.path, kCannotCreate);
   }

@@ -1,8 +1,5 @@
 #include "palconv/dialogue.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "common/console.h"
 #include "common/console_input.h"
 #include "common/dir_search.h"
@@ -28,8 +25,7 @@ int Abort() {
 // builds a hidden name such as ".KCF", which the writer replaces as well.
 bool DestinationExists(const std::string& name) {
   if (OrdinaryFileExists(name)) return true;
-  std::error_code error;
-  return std::filesystem::is_regular_file(ResolveHostPath(name), error);
+  return KindOfEntry(ResolveHostPath(name)) == EntryKind::kRegularFile;
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "preview/celtopng.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <optional>
-#include <system_error>
 
 #include "common/console.h"
 #include "common/host_file.h"
@@ -52,8 +50,7 @@ bool WriteToStandardOutput(const std::string& text) {
 // True when writing `outputPath` would replace one of `inputs`.
 bool IsAnInput(const std::string& outputPath, const std::vector<std::string>& inputs) {
   for (const std::string& path : inputs) {
-    std::error_code error;
-    if (std::filesystem::equivalent(outputPath, path, error)) return true;
+    if (SameEntry(outputPath, path)) return true;
   }
   return false;
 }
@@ -164,9 +161,8 @@ int Run(const Options& options) {
 }  // namespace
 
 std::string DefaultOutputName(const std::string& inputPath) {
-  std::filesystem::path path(inputPath);
-  const std::string stem = path.stem().string();
-  return path.replace_filename(stem + "-preview.png").string();
+  const std::string_view name = HostFileName(inputPath);
+  return inputPath.substr(0, inputPath.size() - name.size()) + std::string(HostStem(name)) + "-preview.png";
 }
 
 int Main(std::span<const std::string_view> args) {

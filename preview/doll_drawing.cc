@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 
 #include "common/console.h"
 #include "preview/messages.h"
@@ -31,8 +30,8 @@ bool ReadWhole(const std::string& hostPath, std::vector<std::uint8_t>& bytes, st
 // Where a name of the configuration stands: beside it, found as celtopng
 // finds the names it is given.
 std::string Beside(const std::string& configHostPath, const std::string& file) {
-  const std::filesystem::path directory = std::filesystem::path(configHostPath).parent_path();
-  return FindHostPath(directory.empty() ? file : (directory / file).string());
+  const std::string directory = HostParentPath(configHostPath);
+  return FindHostPath(directory.empty() ? file : JoinHostPath(directory, file));
 }
 
 bool ReadNamedPalette(const std::string& hostPath, PaletteInput& palette, std::string& what) {

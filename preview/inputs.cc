@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <iterator>
 #include <string_view>
-#include <system_error>
 
 #include "common/console.h"
 #include "common/file_names.h"
@@ -24,7 +22,7 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 // The largest headerless palette: ten sets of 16 colours.
 constexpr std::uint64_t kMaxHeaderlessSets = 10;
 
-std::string ExtensionOf(const std::string& name) { return std::filesystem::path(name).extension().string(); }
+std::string ExtensionOf(const std::string& name) { return std::string(HostExtension(name)); }
 
 bool HasPaletteExtension(const std::string& name) { return IsPaletteExtension(ExtensionOf(name)); }
 
@@ -209,11 +207,13 @@ bool ReadPalette(File& file, std::vector<std::uint8_t> bytes, std::uint64_t file
 
 // Why `hostPath` could not be opened for reading.
 const char* OpenFailure(const std::string& hostPath) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(hostPath, error);
-  if (status.type() == std::filesystem::file_type::not_found) return kNoSuchFile;
-  if (status.type() == std::filesystem::file_type::directory) return kIsDirectory;
-  if (!error && status.type() != std::filesystem::file_type::regular) return kNotRegularFile;
+  switch (KindOfEntry(hostPath)) {
+    case EntryKind::kMissing: return kNoSuchFile;
+    case EntryKind::kDirectory: return kIsDirectory;
+    case EntryKind::kOther: return kNotRegularFile;
+    case EntryKind::kRegularFile:
+    case EntryKind::kUnknown: break;
+  }
   return kCannotRead;
 }
 
@@ -268,9 +268,8 @@ std::unique_ptr<File> OpenInput(const std::string& hostPath, std::uint64_t& file
     what = OpenFailure(hostPath);
     return nullptr;
   }
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(hostPath, error);
-  fileSize = error ? kUnknownSize : static_cast<std::uint64_t>(size);
+  fileSize = kUnknownSize;
+  RegularFileSize(hostPath, fileSize);
   return file;
 }
 

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/host_file.h"
 #include "tests/celtopng/png_reader.h"
 #ifndef _WIN32
 #include "support/process_runner.h"
@@ -158,7 +158,8 @@ TEST(PngWriterTest, ReportsAFileThatRefusesItsBytesAndAPictureOfNoPixels) {
 #ifndef _WIN32
 TEST(PngWriterTest, WritesFilesPngcheckFindsSound) {
   constexpr char kPngcheck[] = "/usr/bin/pngcheck";
-  if (!std::filesystem::exists(kPngcheck)) GTEST_SKIP() << kPngcheck << " is not installed (scripts/setup.sh --bench)";
+  if (KindOfEntry(kPngcheck) != EntryKind::kRegularFile)
+    GTEST_SKIP() << kPngcheck << " is not installed (scripts/setup.sh --bench)";
   testing::ScopedTempDir dir;
   const std::vector<std::pair<std::uint32_t, std::function<std::uint32_t(std::uint32_t)>>> pictures = {
       {3, [](std::uint32_t i) { return i % 2 ? Clear(0) : Opaque(i % 5); }},

@@ -1,12 +1,15 @@
-// The host layer's block streams, the same on every system: disk files
-// read and written through blocks must give what a plain file would, and
-// the in-memory streams what their bytes hold.
+// What the host layer's files do the same on every system: disk files read
+// and written through blocks give what a plain file would, the in-memory
+// streams what their bytes hold; names are opened, created and replaced
+// alike; entries and paths are told apart alike. Each system's own test
+// file holds only what is its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/host_file.h"
@@ -15,7 +18,10 @@
 namespace kiss {
 namespace {
 
+using kiss::testing::ListDir;
+using kiss::testing::ReadTextFile;
 using kiss::testing::ScopedTempDir;
+using kiss::testing::WriteFile;
 
 // Applies the same reads, writes and seeks to `file` and to a plain model
 // of its bytes, and checks that every read gives what the model holds. The
@@ -225,6 +231,223 @@ TEST(FileTest, InMemoryFileKeepsWhatIsWrittenForTheCaller) {
   auto reader = File::FromMemory(bytes);
   EXPECT_FALSE(reader->Write("x", 1));
   EXPECT_EQ('c', reader->ReadByte());
+}
+
+TEST(FileTest, CreateReplacesAFileWhoseNameDiffersOnlyInCase) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.cel", "old contents");
+  auto file = File::Open(dir / "doll.CEL", File::Mode::kCreate);
+  ASSERT_NE(nullptr, file);
+  ASSERT_TRUE(file->Write("new", 3));
+  ASSERT_TRUE(file->Close());
+  EXPECT_EQ((std::vector<std::string>{"doll.cel"}), ListDir(dir.path()));
+  EXPECT_EQ("new", ReadTextFile(dir / "doll.cel"));
+
+  auto fresh = File::Open(dir / "Doll.TMP", File::Mode::kCreate);
+  ASSERT_NE(nullptr, fresh);
+  ASSERT_TRUE(fresh->Close());
+  EXPECT_EQ((std::vector<std::string>{"Doll.TMP", "doll.cel"}), ListDir(dir.path()));
+}
+
+TEST(FileTest, RefusesADirectoryAndAMissingFile) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "adir"));
+  EXPECT_EQ(nullptr, File::Open(dir / "adir", File::Mode::kRead));
+  EXPECT_EQ(nullptr, File::Open(dir / "adir", File::Mode::kCreate));
+  EXPECT_EQ(nullptr, File::Open(dir / "absent", File::Mode::kRead));
+}
+
+TEST(FileTest, ReadsWritesAndSeeksInReadWriteMode) {
+  ScopedTempDir dir;
+  auto file = File::Open(dir / "store.tmp", File::Mode::kCreateReadWrite);
+  ASSERT_NE(nullptr, file);
+  // Bytes a text stream would translate are written and read as they are.
+  const std::string bytes(
+      "a\nb\r\n\x1a"
+      "c");
+  ASSERT_TRUE(file->Write(bytes.data(), bytes.size()));
+  ASSERT_TRUE(file->Seek(5));
+  EXPECT_EQ(0x1a, file->ReadByte());
+  EXPECT_EQ('c', file->ReadByte());
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  ASSERT_TRUE(file->Seek(1));
+  char buffer[8] = {};
+  EXPECT_EQ(6u, file->Read(buffer, sizeof buffer));
+  EXPECT_EQ(bytes.substr(1), std::string(buffer, 6));
+  ASSERT_TRUE(file->Seek(2));
+  EXPECT_EQ('b', file->ReadByte());
+  ASSERT_TRUE(file->Seek(100));
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  EXPECT_TRUE(file->Close());
+  // A closed stream reads and writes nothing, though its block held the
+  // bytes at its position.
+  EXPECT_EQ(File::kEndOfFile, file->ReadByte());
+  EXPECT_EQ(0u, file->Read(buffer, 1));
+  EXPECT_FALSE(file->Write("x", 1));
+  EXPECT_TRUE(RemoveFile(dir / "STORE.TMP"));
+  EXPECT_FALSE(RemoveFile(dir / "store.tmp"));
+}
+
+TEST(FileTest, ReplaceTakesTheNameOnlyWhenWrittenWhole) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.kcf", "old palette");
+  {
+    auto file = File::Open(dir / "DOLL.KCF", File::Mode::kReplace);
+    ASSERT_NE(nullptr, file);
+    ASSERT_TRUE(file->Write("new", 3));
+    // Until the close, the old file is still there, beside a hidden one.
+    const std::vector<std::string> names = ListDir(dir.path());
+    ASSERT_EQ(2u, names.size());
+    const std::string temporary = names[0] == "doll.kcf" ? names[1] : names[0];
+    EXPECT_EQ(0u, temporary.rfind(".doll.kcf.", 0)) << temporary;
+    EXPECT_EQ("old palette", ReadTextFile(dir / "doll.kcf"));
+    // Abandoned without a close: the old file stays as it was.
+  }
+  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
+  EXPECT_EQ("old palette", ReadTextFile(dir / "doll.kcf"));
+
+  auto file = File::Open(dir / "doll.kcf", File::Mode::kReplace);
+  ASSERT_NE(nullptr, file);
+  ASSERT_TRUE(file->Write("new", 3));
+  EXPECT_EQ("old palette", ReadTextFile(dir / "doll.kcf"));
+  ASSERT_TRUE(file->Close());
+  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
+  EXPECT_EQ("new", ReadTextFile(dir / "doll.kcf"));
+
+  auto abandoned = File::Open(dir / "doll.kcf", File::Mode::kReplace);
+  ASSERT_NE(nullptr, abandoned);
+  abandoned->Write("lost", 4);
+  abandoned.reset();
+  EXPECT_EQ((std::vector<std::string>{"doll.kcf"}), ListDir(dir.path()));
+  EXPECT_EQ("new", ReadTextFile(dir / "doll.kcf"));
+}
+
+TEST(FileTest, ReplaceRefusesADirectory) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "taken.kcf"));
+  for (const File::Mode mode : {File::Mode::kReplace, File::Mode::kReplaceWhole}) {
+    EXPECT_EQ(nullptr, File::Open(dir / "taken.kcf", mode));
+  }
+  EXPECT_EQ((std::vector<std::string>{"taken.kcf"}), ListDir(dir.path()));
+}
+
+TEST(FileTest, ReplaceOfALongNameWritesAShortHiddenFile) {
+  // The hidden name adds a dot and a suffix, which a name of 248 bytes or
+  // more has no room for.
+  for (const std::size_t length : {240u, 248u, 255u}) {
+    SCOPED_TRACE(length);
+    ScopedTempDir dir;
+    const std::string name = std::string(length - 4, 'd') + ".png";
+    WriteFile(dir / name, "old");
+    for (const File::Mode mode : {File::Mode::kReplace, File::Mode::kReplaceWhole}) {
+      auto file = File::OpenHostPath(dir / name, mode);
+      ASSERT_NE(nullptr, file);
+      ASSERT_TRUE(file->Write("new", 3));
+      ASSERT_EQ(2u, ListDir(dir.path()).size());  // the old file and the hidden one
+      ASSERT_TRUE(file->Close());
+      EXPECT_EQ((std::vector<std::string>{name}), ListDir(dir.path()));
+      EXPECT_EQ("new", ReadTextFile(dir / name));
+      WriteFile(dir / name, "old");
+    }
+  }
+}
+
+TEST(HostEntryTest, TellsTheKindAndSizeOfWhatAPathNames) {
+  ScopedTempDir dir;
+  WriteFile(dir / "doll.cel", std::string(1234, 'x'));
+  ASSERT_TRUE(MakeDirectory(dir / "pics"));
+  EXPECT_EQ(EntryKind::kRegularFile, KindOfEntry(dir / "doll.cel"));
+  EXPECT_EQ(EntryKind::kDirectory, KindOfEntry(dir / "pics"));
+  EXPECT_EQ(EntryKind::kMissing, KindOfEntry(dir / "absent.cel"));
+  EXPECT_EQ(EntryKind::kMissing, KindOfEntry(dir / "absent/doll.cel"));
+  EXPECT_EQ(EntryKind::kMissing, KindOfEntry(""));
+  std::uint64_t size = 7;
+  EXPECT_TRUE(RegularFileSize(dir / "doll.cel", size));
+  EXPECT_EQ(1234u, size);
+  size = 7;
+  EXPECT_FALSE(RegularFileSize(dir / "pics", size));
+  EXPECT_FALSE(RegularFileSize(dir / "absent.cel", size));
+  EXPECT_EQ(7u, size);
+}
+
+TEST(HostEntryTest, SameEntryTellsOneFileUnderTwoNamesFromTwoFiles) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "pics"));
+  WriteFile(dir / "doll.cel", "cell");
+  WriteFile(dir / "copy.cel", "cell");
+  EXPECT_TRUE(SameEntry(dir / "doll.cel", dir / "doll.cel"));
+  EXPECT_TRUE(SameEntry(dir / "doll.cel", dir / "pics/../doll.cel"));
+  EXPECT_TRUE(SameEntry(dir / "pics", dir / "./pics"));
+  EXPECT_FALSE(SameEntry(dir / "doll.cel", dir / "copy.cel"));
+  EXPECT_FALSE(SameEntry(dir / "doll.cel", dir / "pics"));
+  EXPECT_FALSE(SameEntry(dir / "absent.png", dir / "absent.png"));
+  EXPECT_FALSE(SameEntry(dir / "doll.cel", dir / "absent.png"));
+}
+
+TEST(HostEntryTest, MakesAndRemovesADirectory) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "doll"));
+  EXPECT_EQ(EntryKind::kDirectory, KindOfEntry(dir / "doll"));
+  EXPECT_FALSE(MakeDirectory(dir / "doll"));  // it exists already
+  EXPECT_FALSE(MakeDirectory(dir / "absent/doll"));
+  WriteFile(dir / "doll/body.cel", "x");
+  EXPECT_FALSE(MakeDirectory(dir / "doll/body.cel"));
+  EXPECT_FALSE(RemoveEmptyDirectory(dir / "doll"));  // not empty
+  ASSERT_TRUE(RemoveFile(dir / "doll/body.cel"));
+  EXPECT_TRUE(RemoveEmptyDirectory(dir / "doll"));
+  EXPECT_EQ(EntryKind::kMissing, KindOfEntry(dir / "doll"));
+  EXPECT_FALSE(RemoveEmptyDirectory(dir / "doll"));
+  EXPECT_EQ((std::vector<std::string>{}), ListDir(dir.path()));
+}
+
+// What every host reads alike in a path with '/' separators.
+TEST(HostPathTest, SplitsAPathIntoItsParts) {
+  struct Case {
+    std::string_view path;
+    std::string_view fileName;
+    std::string_view stem;
+    std::string_view extension;
+    std::string_view parent;
+  };
+  const Case cases[] = {
+      {"a/b.cnf", "b.cnf", "b", ".cnf", "a"},
+      {"b.cnf", "b.cnf", "b", ".cnf", ""},
+      {"/b.cnf", "b.cnf", "b", ".cnf", "/"},
+      {"a//b.cnf", "b.cnf", "b", ".cnf", "a"},
+      {"a/./b.cnf", "b.cnf", "b", ".cnf", "a/."},
+      {"a/b/", "", "", "", "a/b"},
+      {"a//", "", "", "", "a"},
+      {"/", "", "", "", "/"},
+      {"", "", "", "", ""},
+      {"a.b.c", "a.b.c", "a.b", ".c", ""},
+      {"dir.d/name", "name", "name", "", "dir.d"},
+      {"a/.hid", ".hid", ".hid", "", "a"},
+      {".x.y", ".x.y", ".x", ".y", ""},
+      {"..foo", "..foo", ".", ".foo", ""},
+      {"a/..", "..", "..", "", "a"},
+      {".", ".", ".", "", ""},
+      {"doll.", "doll.", "doll", ".", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.fileName, HostFileName(c.path));
+    EXPECT_EQ(c.stem, HostStem(c.path));
+    EXPECT_EQ(c.extension, HostExtension(c.path));
+    EXPECT_EQ(c.parent, HostParentPath(c.path));
+  }
+}
+
+TEST(HostPathTest, JoinsANameToADirectory) {
+  const std::string separator(1, kHostSeparator);
+  EXPECT_EQ("a" + separator + "x.cel", JoinHostPath("a", "x.cel"));
+  EXPECT_EQ("a/b" + separator + "sub/x.cel", JoinHostPath("a/b", "sub/x.cel"));
+  EXPECT_EQ("a/x.cel", JoinHostPath("a/", "x.cel"));
+  EXPECT_EQ("/x.cel", JoinHostPath("/", "x.cel"));
+  EXPECT_EQ("x.cel", JoinHostPath("", "x.cel"));
+  EXPECT_EQ("/abs/x.cel", JoinHostPath("a", "/abs/x.cel"));
+  EXPECT_TRUE(IsHostSeparator('/'));
+  EXPECT_TRUE(IsHostSeparator(kHostSeparator));
+  EXPECT_FALSE(IsHostSeparator('.'));
 }
 
 }  // namespace

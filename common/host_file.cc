@@ -1,7 +1,8 @@
-// The host layer's file streams above the system: the block in which a
-// file is read and written, the files held in memory and the tests' open
-// hook. What touches the system (opening, TransferAt, ReadOnceAt, closing)
-// is in each host's own file.
+// The host layer's files, the part every host shares: the block in which a
+// file is read and written, the files held in memory, the closing of a
+// stream and the tests' open hook. What touches the system (opening,
+// TransferAt, ReadOnceAt, CloseDescriptor, PutInPlace and
+// FinishReplacement) is in each host's own file.
 #include "common/host_file.h"
 
 #include <algorithm>
@@ -67,7 +68,36 @@ std::unique_ptr<File> File::InMemory() {
   return file;
 }
 
+std::unique_ptr<File> File::WriteInPlace(int existing) {
+  std::unique_ptr<File> file = FromDescriptor(existing, Mode::kCreate);
+  file->inMemory_ = true;
+  file->inPlace_ = true;
+  return file;
+}
+
 std::span<const std::uint8_t> File::MemoryBytes() const { return memory_; }
+
+File::~File() {
+  if (closed_) return;
+  if (fd_ >= 0) CloseDescriptor(fd_);
+  // Abandoned: the hidden file goes, and the old one stays as it was.
+  if (!temporaryPath_.empty()) FinishReplacement(false);
+}
+
+bool File::Close() {
+  if (closed_) return closeResult_;
+  bool ok = !writeFailed_ && !readFailed_;
+  if (!FlushPending()) ok = false;
+  if (inPlace_ && ok && !PutInPlace()) ok = false;
+  closed_ = true;
+  if (fd_ >= 0 && !CloseDescriptor(fd_) && writable_) ok = false;
+  fd_ = -1;
+  block_.reset();
+  blockLength_ = 0;  // nothing left to read from
+  if (!temporaryPath_.empty()) ok = FinishReplacement(ok);
+  closeResult_ = ok;
+  return ok;
+}
 
 bool File::FlushPending() {
   if (pending_ == 0) return true;
@@ -240,6 +270,58 @@ bool File::Write(const void* buffer, std::size_t count) {
   pending_ += count;
   position_ += count;
   return ok;
+}
+
+std::string_view HostFileName(std::string_view path) {
+  std::size_t start = HostRootNameLength(path);
+  for (std::size_t i = start; i < path.size(); ++i) {
+    if (IsHostSeparator(path[i])) start = i + 1;
+  }
+  return path.substr(start);
+}
+
+namespace {
+
+// Where the extension of the final component `name` begins, or its length
+// when it has none.
+std::size_t ExtensionStart(std::string_view name) {
+  if (name == "." || name == "..") return name.size();
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? name.size() : dot;
+}
+
+}  // namespace
+
+std::string_view HostExtension(std::string_view path) {
+  const std::string_view name = HostFileName(path);
+  return name.substr(ExtensionStart(name));
+}
+
+std::string_view HostStem(std::string_view path) {
+  const std::string_view name = HostFileName(path);
+  return name.substr(0, ExtensionStart(name));
+}
+
+std::string HostParentPath(std::string_view path) {
+  const std::size_t root = HostRootNameLength(path);
+  std::size_t end = path.size() - HostFileName(path).size();
+  while (end > root && IsHostSeparator(path[end - 1])) --end;
+  // Separators that follow the root name alone are the root directory.
+  if (end == root && end < path.size() && IsHostSeparator(path[end])) ++end;
+  return std::string(path.substr(0, end));
+}
+
+std::string JoinHostPath(std::string_view directory, std::string_view name) {
+  const std::size_t nameRoot = HostRootNameLength(name);
+  const std::size_t directoryRoot = HostRootNameLength(directory);
+  if (nameRoot > 0 && name.substr(0, nameRoot) != directory.substr(0, directoryRoot)) return std::string(name);
+  const std::string_view rest = name.substr(nameRoot);
+  if (!rest.empty() && IsHostSeparator(rest.front())) {
+    return std::string(directory.substr(0, directoryRoot)) + std::string(rest);
+  }
+  std::string joined(directory);
+  if (joined.size() > directoryRoot && !IsHostSeparator(joined.back())) joined += kHostSeparator;
+  return joined + std::string(rest);
 }
 
 bool File::Seek(std::uint64_t position) {
