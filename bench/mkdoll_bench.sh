@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2154  # the programs' paths are set by bench/common.sh
 # Benchmarks mkdoll's shared palette against pngquant and ImageMagick, and
 # prints the results as a Markdown table.
 #
-#   bench/mkdoll_bench.sh [--quick] [--runs N]
+#   bench/mkdoll_bench.sh [--quick] [--runs N] [--no-build --mkdoll PATH --tools DIR]
 #
-# Installs the peers and the pictures first (scripts/setup.sh --bench:
-# pngquant, ImageMagick, and the GNOME backgrounds, pictures of a Debian
-# package that nobody here made), builds mkdoll and the bench helpers (in
-# $KISS_BUILD_DIR, default build/), and cuts two stacks of layers of
-# 1024 x 1024 from the backgrounds (bench_mkdoll layers: three soft-edged
-# ellipses a layer): "photo", 10 layers from the photographic and rendered
-# ones, and "drawn", 6 layers from the flat-coloured ones and 1 from
-# ImageMagick's built-in logo. Every layer's opaque pixels, packed into one
-# picture, are what the peers quantise:
+# The shared options are described in bench/common.sh. The peers and the
+# pictures come from scripts/setup.sh --bench (pngquant, ImageMagick, and
+# the GNOME backgrounds, pictures of a Debian package that nobody here
+# made). It cuts two stacks of layers of 1024 x 1024 from the backgrounds
+# (bench_mkdoll layers: three soft-edged ellipses a layer): "photo", 10
+# layers from the photographic and rendered ones, and "drawn", 6 layers from
+# the flat-coloured ones and 1 from ImageMagick's built-in logo. Every
+# layer's opaque pixels, packed into one picture, are what the peers
+# quantise:
 #   pngquant --speed 1 --nofs N   (its slowest, best setting, no dithering)
 #   pngquant --nofs N             (its default speed)
 #   convert -dither None -colors N
@@ -20,39 +21,27 @@
 # writing every file and the preview) with -c 256 or -c 16 (N = 255 or 15).
 # The error is the Oklab distance between each packed pixel and the colour
 # it got, its mean and its largest; times are the median wall time of the
-# runs (bench_run, the programs in turn), peak the largest resident set.
-# --quick uses 3 layers of 256 x 256 and 2 runs. Nothing here asserts a
-# time or an error.
+# runs (default 5; bench_run, the programs in turn), peak the largest
+# resident set. --quick uses 3 layers of 256 x 256 and 2 runs. Nothing here
+# asserts a time or an error.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${KISS_BUILD_DIR:-build}
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
-quick=0
-runs=5
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --quick) quick=1; runs=2 ;;
-    --runs) runs=$2; shift ;;
-    *) echo "usage: bench/mkdoll_bench.sh [--quick] [--runs N]" >&2; exit 2 ;;
-  esac
-  shift
-done
+bench_name=bench/mkdoll_bench.sh
+bench_programs=mkdoll
+bench_helpers="bench_mkdoll bench_run"
+bench_usage=
+bench_default_runs=5
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 
-"$root/scripts/setup.sh" --bench
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKISS_WERROR=ON >/dev/null
-cmake --build "$build" -j"${KISS_JOBS:-4}" --target mkdoll bench_mkdoll bench_run >/dev/null
-
-mkdoll="$build/mkdoll/mkdoll"
-tool="$build/bench/bench_mkdoll"
-timed="$build/bench/bench_run"
-convert=/usr/bin/convert
-pngquant=$(command -v pngquant)
+tool="$tools/bench_mkdoll"
+timed="$tools/bench_run"
+pngquant=$(command -v pngquant) || fail "pngquant is missing (scripts/setup.sh --bench)"
+[ "$have_convert" = 1 ] || fail "ImageMagick is missing (scripts/setup.sh --bench)"
 backgrounds=/usr/share/backgrounds/gnome
+[ -d "$backgrounds" ] || fail "the GNOME backgrounds are missing (scripts/setup.sh --bench)"
 export MAGICK_CONFIGURE_PATH="$root/bench/imagemagick"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kiss-mkdoll-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 side=1024
 [ "$quick" = 1 ] && side=256
 

@@ -1,123 +1,144 @@
 #!/usr/bin/env bash
-# Benchmarks zarn and tesh against the cheapest honest lower bounds of their
-# work, and zarn against two other ways of doing its job, and prints the
-# results as Markdown tables with the targets they are held to.
+# shellcheck disable=SC2154  # the programs' paths are set by bench/common.sh
+# Benchmarks the suite's programs against the cheapest honest lower bounds of
+# their work and against other ways of doing the same job, all in one run,
+# and prints the results as Markdown tables with the targets they are held
+# to, judged from the medians.
 #
-#   bench/run.sh [--quick] [--runs N] [--blocks] [--tables LIST]
+#   bench/run.sh [--quick] [--runs N] [--tables LIST] [--blocks] [--no-build ...]
 #
-# It builds zarn, tesh and the bench helpers (in $KISS_BUILD_DIR, default
-# build/, configured as scripts/test.sh does), makes its inputs in a fresh
-# temporary directory that is removed at the end, and quotes the median of
-# several runs for every figure, each after one untimed warm-up run. The
-# programs compared in a table run in turn, run after run, so that a machine
-# that slows down for a while slows all of them alike.
+# The shared options (--quick, --runs, --no-build and the programs' paths)
+# are described in bench/common.sh. It makes its inputs in a fresh temporary
+# directory that is removed at the end, and quotes the median of several runs
+# for every figure, each command after one untimed warm-up run. The commands
+# compared in a table run in turn, run after run (bench_run), so that a
+# machine that slows down for a while slows all of them alike.
 #
-# The peers, where installed (scripts/setup.sh --bench installs them): a
-# Pillow + numpy script that finds the box and writes the crop
-# (bench/pillow_crop.py), and ImageMagick's /usr/bin/convert PIC.BMP -trim
-# +repage OUT.BMP, with resource limits that let it hold every picture in
-# memory (bench/imagemagick/policy.xml). Without them their columns say "not
-# installed".
+# The tables (--tables LIST, comma-separated, runs only those named and
+# judges only their targets; default all):
+#   zarn     zarn /C7 making a new cell of pictures of 64 KiB to 64 MiB, both
+#            depths, against cat reading the picture once, and against its
+#            peers: a Pillow + numpy script that finds the box and writes the
+#            crop (bench/pillow_crop.py), and ImageMagick's /usr/bin/convert
+#            PIC.BMP -trim +repage OUT.BMP, with resource limits that let it
+#            hold every picture in memory (bench/imagemagick/policy.xml);
+#   replace  zarn replacing its cell, and making a new one, in a directory of
+#            20,000 other files against the same in a directory of its own,
+#            with the directory reads each run makes (strace);
+#   quim     quim making a palette of 10 pictures, alone and among 20,000
+#            other files, with the times it reads each directory (strace);
+#   doll     40 pictures converted one zarn process each, against cat;
+#   tesh     tesh *.* in directories of 100 to 100,000 files against a walk
+#            that opens every file and reads its first 32 bytes;
+#   preview  celtopng, by bench/preview_bench.sh, run with the same options.
+# The peers, strace, optipng and pngcheck are used where installed
+# (scripts/setup.sh --bench installs them); without them their columns say
+# "not installed".
 #
-# --quick uses small inputs and two runs; CTest runs it once with
-# --no-build and the tool paths given (--zarn, --tesh, --tools DIR), only to
-# show that every program runs and gives the right output. Nothing here
-# asserts a time.
-# --tables LIST runs only the tables named in the comma-separated LIST
-# (zarn, doll, tesh; the zarn table brings its peers' table with it), and
-# judges only their targets.
-# --blocks times the two file bounds with blocks of 64 KiB to 1 MiB on the
-# largest picture of each depth instead, to choose the bounds' block size.
+# --quick uses small inputs and two runs; CTest runs it once with --no-build
+# and the programs' paths given, only to show that every program runs and
+# gives the right output. Nothing here asserts a time.
+# --blocks times the file bounds of bench_bound with blocks of 64 KiB to
+# 1 MiB on the largest picture of each depth instead.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${KISS_BUILD_DIR:-build}
-quick=0
-build=1
+all_tables=zarn,replace,quim,doll,tesh,preview
+tables=$all_tables
 blocks=0
-runs=
-tables=zarn,doll,tesh
-zarn=
-tesh=
-tools=
-
-while [ $# -gt 0 ]; do
+bench_option() {
   case "$1" in
-    --quick) quick=1 ;;
-    --no-build) build=0 ;;
+    --tables) [ -n "${2-}" ] || return 1; tables=$2; bench_shift=2 ;;
     --blocks) blocks=1 ;;
-    --runs) runs=$2; shift ;;
-    --tables) tables=$2; shift ;;
-    --zarn) zarn=$2; shift ;;
-    --tesh) tesh=$2; shift ;;
-    --tools) tools=$2; shift ;;
-    *) echo "usage: bench/run.sh [--quick] [--runs N] [--blocks] [--tables zarn,doll,tesh] [--no-build --zarn PATH --tesh PATH --tools DIR]" >&2
-       exit 2 ;;
+    *) return 1 ;;
   esac
-  shift
-done
+}
+bench_name=bench/run.sh
+bench_programs="zarn tesh quim celtopng"
+bench_helpers="bench_make_inputs bench_run bench_bound bench_deflate"
+bench_usage="[--tables $all_tables] [--blocks]"
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 
 want() { case ",$tables," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
 for table in ${tables//,/ }; do
-  case "$table" in zarn|doll|tesh) ;; *) echo "bench/run.sh: no table named $table" >&2; exit 2 ;; esac
+  case ",$all_tables," in *",$table,"*) ;; *) fail "no table named $table" ;; esac
 done
 
-cd "$root"
-if [ "$build" = 1 ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKISS_WERROR=ON >/dev/null
-  cmake --build "$build_dir" -j2 --target zarn tesh bench_make_inputs bench_run bench_bound >/dev/null
-fi
-abs() { case "$1" in /*) echo "$1" ;; *) echo "$root/$1" ;; esac; }
-zarn=$(abs "${zarn:-$build_dir/cellconv/zarn}")
-tesh=$(abs "${tesh:-$build_dir/inspect/tesh}")
-tools=$(abs "${tools:-$build_dir/bench}")
-for program in "$zarn" "$tesh" "$tools/bench_make_inputs" "$tools/bench_run" "$tools/bench_bound"; do
-  [ -x "$program" ] || { echo "bench/run.sh: $program is missing" >&2; exit 1; }
-done
-
-# The Debian Python, which has the Debian packages, whatever python3 comes
-# first on the PATH; and ImageMagick's convert by its own path, since a
-# convert elsewhere on the PATH may be something else.
-python=/usr/bin/python3
-convert=/usr/bin/convert
-have_pillow=0
-have_convert=0
-[ -x "$python" ] && "$python" -c 'import numpy, PIL' >/dev/null 2>&1 && have_pillow=1
-[ -x "$convert" ] && "$convert" -version 2>/dev/null | grep -q ImageMagick && have_convert=1
+cat=$(command -v cat)
 pillow_cmd=("$python" "$root/bench/pillow_crop.py" PIC.BMP PILLOW.BMP)
 convert_cmd=(/usr/bin/env "MAGICK_CONFIGURE_PATH=$root/bench/imagemagick" "$convert" PIC.BMP -trim +repage MAGICK.BMP)
 
 if [ "$quick" = 1 ]; then
-  runs=${runs:-2}
   sizes8="256x256 512x512"
-  sizes4=$sizes8
+  sizes4="512x256 1024x512"
+  others=1000
   counts="100 1000"
   doll=4
 else
-  runs=${runs:-11}
-  sizes8="1024x1024 2048x2048 4096x4096 4096x8192 4096x16384"
-  # A BMP higher than 32767 rows cannot be converted, so the 4-bit picture
-  # of (nearly) 64 MiB is one row short of it.
-  sizes4="$sizes8 4096x32767"
+  # 64 KiB, 1, 4, 16 and 64 MiB of pixel rows at each depth. A BMP higher
+  # than 32767 rows cannot be converted, so the 4-bit picture of (nearly)
+  # 64 MiB is one row short of it.
+  sizes8="256x256 1024x1024 2048x2048 4096x4096 4096x16384"
+  sizes4="512x256 2048x1024 4096x2048 4096x8192 4096x32767"
+  others=20000
   counts="100 1000 10000 100000"
   doll=40
 fi
-# The largest picture of each depth.
 largest8=${sizes8##* }
 largest4=${sizes4##* }
+background=7
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() { echo "bench/run.sh: $*" >&2; exit 1; }
-# The first line of bench_run's output for each command, as "MEDIAN MIN MAX
-# PEAK_RSS CPU", one line each.
-line() { sed -n "$1p" <<<"$2"; }
-field() { awk -v n="$2" '{ print $n }' <<<"$1"; }
 # Width and height of a BMP from its info header.
 bmp_size() { od -An -t d4 -j18 -N8 "$1" | awk '{ print $1 "x" ($2 < 0 ? -$2 : $2) }'; }
+# The names in directory DIR other than those given, or nothing.
+left_behind() {
+  local dir=$1 path name
+  shift
+  for path in "$dir"/* "$dir"/.[!.]*; do
+    [ -e "$path" ] || continue
+    name=${path##*/}
+    case " $* " in *" $name "*) ;; *) printf '%s ' "$name" ;; esac
+  done
+}
 
-background=7
+# Directory reads in an strace log of openat, getdents64 and close: prints
+# "MOST DIRECTORIES CALLS", the most times one directory was read, the number
+# of directories read and the getdents64 calls. A read is a run of getdents64
+# calls on one descriptor up to the call that returns 0 (the end), so a
+# listing read again from its start counts again.
+dir_reads() {
+  awk '
+    { sub(/^[0-9]+ +/, "") }
+    /^openat\(/ && /O_DIRECTORY/ && match($0, /= [0-9]+$/) {
+      fd = substr($0, RSTART + 2); p = $0
+      sub(/^openat\([^"]*"/, "", p); sub(/".*/, "", p)
+      path[fd] = p; fresh[fd] = 1
+    }
+    /^getdents64\(/ {
+      calls++; fd = $0; sub(/^getdents64\(/, "", fd); sub(/,.*/, "", fd)
+      if (fresh[fd]) { reads[path[fd]]++; fresh[fd] = 0 }
+      if ($0 ~ /= 0$/) fresh[fd] = 1
+    }
+    /^close\(/ { fd = $0; sub(/^close\(/, "", fd); sub(/\).*/, "", fd); fresh[fd] = 0 }
+    END { for (p in reads) { n++; if (reads[p] > most) most = reads[p] }; printf "%d %d %d\n", most, n, calls }
+  ' "$1"
+}
+# The directory reads of dir_reads' line as a table cell.
+reads_text() {
+  local most dirs calls
+  read -r most dirs calls <<<"$1"
+  if [ "$most" = - ]; then echo "strace not installed"
+  elif [ "$dirs" = 0 ]; then echo "none"
+  else echo "$most ($dirs read, $calls getdents64)"; fi
+}
+# Runs a command (in the current directory) under strace and prints its
+# directory reads as dir_reads does, or "- - -" without strace.
+traced_reads() {
+  if [ "$have_strace" = 0 ]; then echo "- - -"; return; fi
+  /usr/bin/strace -f -e trace=openat,getdents64,close -o "$work/strace.log" "$@" >/dev/null 2>&1 </dev/null ||
+    fail "$* failed under strace"
+  dir_reads "$work/strace.log"
+}
 
 if [ "$blocks" = 1 ]; then
   block_sizes="65536 131072 262144 524288 1048576"
@@ -153,17 +174,16 @@ if [ "$blocks" = 1 ]; then
   exit 0
 fi
 
-echo "Benchmark of $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo 'an unversioned tree'), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, median of $runs runs after one warm-up run."
+bench_heading
 if want zarn; then
   echo
-  echo "ZARN /C$background on a picture whose background surrounds one box (at most 1280 x 1280). Bounds: reading the picture twice from the page cache; the whole job's I/O (the pixel data read twice, the box written to a scratch file and read back, the cell written); reading the picture once. ZARN reads every row once and then only the box's rows again (1280 of the 16384 rows of the 4096x16384 pictures), so it reads less than the first two bounds assume. The six programs of this table and the next run in turn."
+  echo "ZARN /C$background making a new cell (the last run's removed before each run, untimed) of a picture whose background surrounds one box (at most 1280 x 1280), against \`cat PIC.BMP > /dev/null\`, which reads the picture once. ZARN reads every row once and then the box's rows again. ZARN, cat and the two peers of the next table run in turn."
   echo
-  echo "| depth | picture | pixels | MiB | box | ZARN ms | MiB/s | peak RSS KiB | read-twice ms | ZARN/read-twice | whole-job ms | ZARN/whole-job | read-once ms | ZARN/read-once |"
-  echo "|---|---|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| depth | picture | MiB | box | ZARN ms | ZARN CPU ms | MiB/s | peak RSS KiB | cat ms | cat CPU ms | ZARN/cat | target |"
+  echo "|---|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|"
   peer_rows=()
-  # One line a picture for the targets: depth, picture, MiB, ZARN ms, read-twice
-  # ms, whole-job ms, ZARN RSS, Pillow ms, Pillow RSS, convert ms, convert RSS
-  # (the peers' fields "-" when not installed).
+  # One line a picture for the targets: depth size MiB ZARN-ms cat-ms RSS
+  # Pillow-ms convert-ms (the peers' "-" when not installed).
   summary=
   for depth in 8 4; do
     if [ "$depth" = 8 ]; then sizes=$sizes8; else sizes=$sizes4; fi
@@ -177,25 +197,17 @@ if want zarn; then
       out=$("$tools/bench_make_inputs" picture "$dir/PIC.BMP" "$width" "$height" "$depth" "$background")
       read -r _ _ box_w box_h <<<"$out"
       "$tools/bench_make_inputs" cell "$dir/WANT.CEL" "$width" "$height" "$depth" "$background"
-      if [ "$depth" = 8 ]; then row_bytes=$box_w; else row_bytes=$(( (box_w + 1) / 2 )); fi
-      cell_bytes=$(( 32 + row_bytes * box_h ))
-      commands=("$zarn" "/C$background" PIC
-                --and "$tools/bench_bound" read-twice PIC.BMP
-                --and "$tools/bench_bound" whole-job PIC.BMP "$((box_w * box_h))" "$cell_bytes"
-                --and "$tools/bench_bound" read-once PIC.BMP)
-      [ "$have_pillow" = 1 ] && commands+=(--and "${pillow_cmd[@]}" "$background")
-      [ "$have_convert" = 1 ] && commands+=(--and "${convert_cmd[@]}")
+      commands=(--fresh PIC.CEL "$zarn" "/C$background" PIC --and "$cat" PIC.BMP)
+      [ "$have_pillow" = 1 ] && commands+=(--and --fresh PILLOW.BMP "${pillow_cmd[@]}" "$background")
+      [ "$have_convert" = 1 ] && commands+=(--and --fresh MAGICK.BMP "${convert_cmd[@]}")
       out=$("$tools/bench_run" --runs "$runs" --cwd "$dir" -- "${commands[@]}")
 
       # Every program must have done its whole job: zarn made the exact cell
-      # and removed its row store, the bound wrote its cell, the peers wrote
-      # a crop of the box's size.
+      # and left nothing else behind, the peers wrote a crop of the box's size.
       cmp -s "$dir/WANT.CEL" "$dir/PIC.CEL" || fail "zarn's cell of the $depth-bit $size picture is not the expected one"
-      [ ! -e "$dir/PIC.TMP" ] || fail "zarn left its row store PIC.TMP"
-      if [ "$(stat -c %s "$dir/BOUND.CEL")" != "$cell_bytes" ] || [ -e "$dir/BOUND.TMP" ]; then
-        fail "the whole-job bound did not write its cell or left its scratch file"
-      fi
-      n=5
+      extra=$(left_behind "$dir" PIC.BMP WANT.CEL PIC.CEL PILLOW.BMP MAGICK.BMP)
+      [ -z "$extra" ] || fail "zarn or a peer left $extra behind"
+      n=3
       pillow='- -'
       if [ "$have_pillow" = 1 ]; then
         [ "$(bmp_size "$dir/PILLOW.BMP")" = "${box_w}x$box_h" ] || fail "the Pillow script's crop is not ${box_w}x$box_h"
@@ -213,24 +225,22 @@ if want zarn; then
       mib=$(awk -v rb="$row_stored" -v h="$height" 'BEGIN { printf "%.2f", rb * h / 1048576 }')
       zarn_ms=$(field "$(line 1 "$out")" 1)
       zarn_rss=$(field "$(line 1 "$out")" 4)
-      read_ms=$(field "$(line 2 "$out")" 1)
-      job_ms=$(field "$(line 3 "$out")" 1)
-      once_ms=$(field "$(line 4 "$out")" 1)
-      awk -v d="$depth" -v s="$size" -v w="$width" -v h="$height" -v mib="$mib" -v bw="$box_w" -v bh="$box_h" \
-          -v z="$zarn_ms" -v r="$zarn_rss" -v b="$read_ms" -v j="$job_ms" -v o="$once_ms" 'BEGIN {
-        printf "| %d-bit | %s | %d | %.2f | %dx%d | %.1f | %.0f | %d | %.1f | %.2f | %.1f | %.2f | %.1f | %.2f |\n",
-               d, s, w * h, mib, bw, bh, z, mib / (z / 1000), r, b, z / b, j, z / j, o, z / o
+      cat_ms=$(field "$(line 2 "$out")" 1)
+      awk -v d="$depth" -v s="$size" -v mib="$mib" -v bw="$box_w" -v bh="$box_h" -v z="$zarn_ms" \
+          -v zc="$(field "$(line 1 "$out")" 5)" -v r="$zarn_rss" -v c="$cat_ms" -v cc="$(field "$(line 2 "$out")" 5)" 'BEGIN {
+        printf "| %d-bit | %s | %.2f | %dx%d | %.2f | %.2f | %.0f | %d | %.2f | %.2f | %.2f | %s |\n",
+               d, s, mib, bw, bh, z, zc, mib / (z / 1000), r, c, cc, z / c, (mib <= 1 ? "1.5" : mib <= 16 ? "1.7" : "1.35")
       }'
       peer_rows+=("$(awk -v d="$depth" -v s="$size" -v z="$zarn_ms" -v zr="$zarn_rss" -v p="$pillow" -v m="$magick" 'BEGIN {
         split(p, pf, " "); split(m, mf, " ")
-        printf "| %d-bit | %s | %.1f | %d | ", d, s, z, zr
+        printf "| %d-bit | %s | %.2f | %d | ", d, s, z, zr
         if (pf[1] == "-") printf "not installed | | | "
         else printf "%.1f | %d | %.1f | ", pf[1], pf[2], pf[1] / z
         if (mf[1] == "-") printf "not installed | | | |"
         else printf "%.1f | %.1f | %d | %.1f |", mf[1], mf[3], mf[2], mf[1] / z
       }')")
-      summary+="$depth $size $mib $zarn_ms $read_ms $job_ms $zarn_rss $pillow ${magick% *}"$'\n'
-      rm -f "$dir"/*.BMP "$dir"/*.CEL
+      summary+="$depth $size $mib $zarn_ms $cat_ms $zarn_rss ${pillow% *} ${magick%% *}"$'\n'
+      rm -rf "$dir"
     done
   done
 
@@ -240,6 +250,132 @@ if want zarn; then
   echo "| depth | picture | ZARN ms | ZARN peak RSS KiB | Pillow ms | Pillow peak RSS KiB | Pillow/ZARN | convert ms | convert CPU ms | convert peak RSS KiB | convert/ZARN |"
   echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
   printf '%s\n' "${peer_rows[@]}"
+
+  # The targets, from the summary lines.
+  judge_zarn() {  # CLASS LIMIT LABEL: the worst ratio to cat among the class's pictures
+    awk -v class="$1" -v limit="$2" -v label="$3" '
+      NF == 0 { next }
+      { c = ($3 <= 1 ? "small" : $3 <= 16 ? "medium" : "large") }
+      c == class { r = $4 / $5; n++; if (r > worst) { worst = r; at = $1 "-bit " $2 } }
+      END {
+        if (n == 0) printf "%s|no such picture in this run|\n", label
+        else printf "%s|worst %.2fx (%s)|%d\n", label, worst, at, (worst <= limit)
+      }' <<<"$summary"
+  }
+  while IFS= read -r v; do verdicts+=("$v"); done < <(
+    judge_zarn small 1.5 "ZARN <= 1.5x cat at 64 KiB and 1 MiB, both depths"
+    judge_zarn medium 1.7 "ZARN <= 1.7x cat at 4 and 16 MiB, both depths"
+    judge_zarn large 1.35 "ZARN <= 1.35x cat at 64 MiB, both depths")
+  rss=$(awk 'NF { if (min == "" || $6 < min) min = $6; if ($6 > max) max = $6 } END { print min, max }' <<<"$summary")
+  verdict "ZARN peak RSS < 4 MiB and within 256 KiB from the smallest picture to the largest" \
+    "${rss% *} to ${rss#* } KiB" "$(holds 'max < 4096 && max - min <= 256' min="${rss% *}" max="${rss#* }")"
+  # The peers on the 8-bit pictures of 1 and 16 MiB.
+  judge_peer() {  # FIELD NAME SIZE FACTOR
+    awk -v f="$1" -v name="$2" -v size="$3" -v k="$4" '
+      $1 == 8 && $2 == size { found = 1; if ($f == "-") missing = 1; else r = $f / $4 }
+      END {
+        label = sprintf("ZARN >= %dx faster than %s at 8-bit %s", k, name, size)
+        if (!found) printf "%s|no such picture in this run|\n", label
+        else if (missing) printf "%s|%s not installed|\n", label, name
+        else printf "%s|%.1fx|%d\n", label, r, (r >= k)
+      }' <<<"$summary"
+  }
+  while IFS= read -r v; do verdicts+=("$v"); done < <(
+    judge_peer 7 "the Pillow script" 1024x1024 25
+    judge_peer 7 "the Pillow script" 4096x4096 25
+    judge_peer 8 ImageMagick 1024x1024 20
+    judge_peer 8 ImageMagick 4096x4096 40)
+fi
+
+if want replace; then
+  echo
+  echo "ZARN /C$background on a 64 KiB 8-bit picture (256x256) in a directory of $others other small cells and palettes, against the same in a directory of its own: replacing its cell (PIC.CEL there before each run) and making a new one (NEW.CEL removed before each run, untimed). The four commands run in turn. Directory reads: one run of each under strace, as the most times one directory was read (the directories read, the getdents64 calls)."
+  echo
+  echo "| directory | replacing ms | directory reads | making ms | directory reads | peak RSS KiB |"
+  echo "|---|---:|---|---:|---|---:|"
+  for place in crowd alone; do
+    dir="$work/r_$place"
+    mkdir "$dir"
+    [ "$place" = crowd ] && "$tools/bench_make_inputs" files "$dir" "$others"
+    "$tools/bench_make_inputs" picture "$dir/PIC.BMP" 256 256 8 "$background" >/dev/null
+    cp "$dir/PIC.BMP" "$dir/NEW.BMP"
+    "$tools/bench_make_inputs" cell "$dir/WANT.CEL" 256 256 8 "$background"
+    cp "$dir/WANT.CEL" "$dir/PIC.CEL"
+  done
+  out=$("$tools/bench_run" --runs "$runs" -- \
+        --cwd "$work/r_crowd" "$zarn" "/C$background" PIC --and --cwd "$work/r_alone" "$zarn" "/C$background" PIC \
+        --and --cwd "$work/r_crowd" --fresh NEW.CEL "$zarn" "/C$background" NEW \
+        --and --cwd "$work/r_alone" --fresh NEW.CEL "$zarn" "/C$background" NEW)
+  n=1
+  for place in crowd alone; do
+    dir="$work/r_$place"
+    reads_replace=$(cd "$dir" && traced_reads "$zarn" "/C$background" PIC)
+    rm -f "$dir/NEW.CEL"
+    reads_new=$(cd "$dir" && traced_reads "$zarn" "/C$background" NEW)
+    for name in PIC NEW; do
+      cmp -s "$dir/WANT.CEL" "$dir/$name.CEL" || fail "zarn's $name.CEL in the directory $place is not the expected one"
+    done
+    if [ "$place" = crowd ]; then label="$others other files"; else label="its own"; fi
+    rss=$(( $(field "$(line $n "$out")" 4) > $(field "$(line $((n + 2)) "$out")" 4) ? \
+            $(field "$(line $n "$out")" 4) : $(field "$(line $((n + 2)) "$out")" 4) ))
+    awk -v l="$label" -v a="$(field "$(line $n "$out")" 1)" -v b="$(field "$(line $((n + 2)) "$out")" 1)" \
+        -v ra="$(reads_text "$reads_replace")" -v rb="$(reads_text "$reads_new")" -v rss="$rss" '
+      BEGIN { printf "| %s | %.2f | %s | %.2f | %s | %d |\n", l, a, ra, b, rb, rss }'
+    n=$((n + 1))
+  done
+  replace_ratio=$(awk -v a="$(field "$(line 1 "$out")" 1)" -v b="$(field "$(line 2 "$out")" 1)" 'BEGIN { printf "%.2f", a / b }')
+  new_ratio=$(awk -v a="$(field "$(line 3 "$out")" 1)" -v b="$(field "$(line 4 "$out")" 1)" 'BEGIN { printf "%.2f", a / b }')
+  verdict "ZARN replacing its cell among $others other files <= 1.2x the same in a directory of its own" \
+    "${replace_ratio}x (making a new cell: ${new_ratio}x)" "$(holds 'r <= 1.2' r="$replace_ratio")"
+  rm -rf "$work/r_crowd" "$work/r_alone"
+fi
+
+if want quim; then
+  echo
+  echo "QUIM /8 /C$background making a palette (PAL.KCF, removed before each run, untimed) of 10 pictures of 64x64, 8-bit, their names typed on standard input, in a directory of its own and among $others other small cells and palettes; the two run in turn. Directory reads: one run of each under strace, as the most times one directory was read (the directories read, the getdents64 calls)."
+  echo
+  echo "| directory | QUIM ms | peak RSS KiB | directory reads |"
+  echo "|---|---:|---:|---|"
+  for place in alone crowd; do
+    dir="$work/q_$place"
+    mkdir "$dir"
+    [ "$place" = crowd ] && "$tools/bench_make_inputs" files "$dir" "$others"
+    answers=PAL
+    for i in 01 02 03 04 05 06 07 08 09 10; do
+      "$tools/bench_make_inputs" picture "$dir/P$i.BMP" 64 64 8 "$background" >/dev/null
+      answers+=$'\n'P$i
+    done
+    printf '%s\n\n' "$answers" >"$work/q_$place.in"
+  done
+  out=$("$tools/bench_run" --runs "$runs" -- \
+        --cwd "$work/q_alone" --stdin "$work/q_alone.in" --fresh PAL.KCF "$quim" /8 "/C$background" \
+        --and --cwd "$work/q_crowd" --stdin "$work/q_crowd.in" --fresh PAL.KCF "$quim" /8 "/C$background")
+  n=1
+  most_reads=0
+  for place in alone crowd; do
+    dir="$work/q_$place"
+    rm -f "$dir/PAL.KCF"
+    reads=$(cd "$dir" && traced_reads /bin/sh -c "exec '$quim' /8 /C$background <'$work/q_$place.in'")
+    # A palette of 10 sets of 256 colours, each 3 bytes, after its header.
+    [ "$(stat -c %s "$dir/PAL.KCF")" = $((32 + 10 * 256 * 3)) ] || fail "quim's palette in the directory $place is not of 10 sets"
+    if [ "$place" = crowd ]; then label="$others other files"; else label="its own"; fi
+    most=${reads%% *}
+    if [ "$most" = - ]; then
+      most_reads=-
+    elif [ "$most_reads" != - ] && [ "$most" -gt "$most_reads" ]; then
+      most_reads=$most
+    fi
+    awk -v l="$label" -v t="$(field "$(line $n "$out")" 1)" -v r="$(field "$(line $n "$out")" 4)" -v d="$(reads_text "$reads")" \
+      'BEGIN { printf "| %s | %.2f | %d | %s |\n", l, t, r, d }'
+    n=$((n + 1))
+  done
+  if [ "$most_reads" = - ]; then
+    verdict "QUIM reads each directory at most once per run" "strace not installed" ""
+  else
+    verdict "QUIM reads each directory at most once per run" "at most $most_reads time(s)" \
+      "$(holds 'm <= 1' m="$most_reads")"
+  fi
+  rm -rf "$work/q_alone" "$work/q_crowd"
 fi
 
 if want doll; then
@@ -265,10 +401,12 @@ if want doll; then
     cmp -s "$dir/WANT.CEL" "$dir/$name.CEL" || fail "zarn's cell $name.CEL is not the expected one"
   done
   doll_ms=$(field "$(line 1 "$out")" 1)
-  cat_ms=$(field "$(line 2 "$out")" 1)
-  awk -v n="$doll" -v z="$doll_ms" -v r="$(field "$(line 1 "$out")" 4)" -v c="$cat_ms" 'BEGIN {
+  doll_cat_ms=$(field "$(line 2 "$out")" 1)
+  awk -v n="$doll" -v z="$doll_ms" -v r="$(field "$(line 1 "$out")" 4)" -v c="$doll_cat_ms" 'BEGIN {
     printf "| %d | %.1f | %.2f | %d | %.1f | %.2f |\n", n, z, z / n, r, c, z / c
   }'
+  ratio=$(awk -v a="$doll_ms" -v b="$doll_cat_ms" 'BEGIN { printf "%.2f", a / b }')
+  verdict "The doll <= 1.5x its bound" "${ratio}x" "$(holds 'r <= 1.5' r="$ratio")"
   rm -rf "$dir"
 fi
 
@@ -279,7 +417,6 @@ if want tesh; then
   tesh_row='BEGIN { printf "| %s | %.1f | %.0f | %d | %.1f | %.2f |\n", label, t, n / (t / 1000), r, w, t / w }'
   echo "| N | TESH ms | files/s | peak RSS KiB | plain walk ms | TESH/walk |"
   echo "|---:|---:|---:|---:|---:|---:|"
-  tesh_summary=
   for count in $counts; do
     dir="$work/t$count"
     mkdir "$dir"
@@ -294,7 +431,10 @@ if want tesh; then
     tesh_ms=$(field "$(line 1 "$out")" 1)
     walk_ms=$(field "$(line 2 "$out")" 1)
     awk -v n="$count" -v label="$count" -v t="$tesh_ms" -v r="$(field "$(line 1 "$out")" 4)" -v w="$walk_ms" "$tesh_row"
-    tesh_summary+="$count $tesh_ms $walk_ms"$'\n'
+    if [ "$count" = 10000 ] || [ "$count" = 100000 ]; then
+      ratio=$(awk -v a="$tesh_ms" -v b="$walk_ms" 'BEGIN { printf "%.2f", a / b }')
+      verdict "TESH <= 1.5x the walk at $count files" "${ratio}x" "$(holds 'r <= 1.5' r="$ratio")"
+    fi
     last=$count
   done
   # The same largest directory named in the pattern, from its parent: every
@@ -302,62 +442,19 @@ if want tesh; then
   out=$("$tools/bench_run" --runs "$runs" --cwd "$work" -- "$tesh" "t$last/*.*" --and "$tools/bench_bound" walk "t$last")
   awk -v n="$last" -v label="$last, pattern t$last/*.*" -v t="$(field "$(line 1 "$out")" 1)" \
       -v r="$(field "$(line 1 "$out")" 4)" -v w="$(field "$(line 2 "$out")" 1)" "$tesh_row"
+  rm -rf "$work"/t[0-9]*
 fi
 
-echo
-if [ "$quick" = 1 ]; then
-  echo "Against the targets (from the medians above; a quick run's inputs are smaller than those the targets are set for):"
-else
-  echo "Against the targets (from the medians above):"
+if want preview; then
+  echo
+  if [ "$have_pillow" = 1 ]; then
+    passed=(--no-build --runs "$runs" --zarn "$zarn" --quim "$quim" --celtopng "$celtopng" --tools "$tools")
+    [ "$quick" = 1 ] && passed+=(--quick)
+    "$root/bench/preview_bench.sh" "${passed[@]}" --no-heading --verdicts "$work/preview.verdicts"
+    while IFS= read -r v; do verdicts+=("$v"); done <"$work/preview.verdicts"
+  else
+    echo "celtopng: not measured, since its PNGs are read back with Pillow, which is not installed."
+  fi
 fi
-echo
-echo "| target | measured | |"
-echo "|---|---|---|"
-awk -v tables="$tables" -v largest8="$largest8" -v largest4="$largest4" -v doll_ms="${doll_ms:-}" -v cat_ms="${cat_ms:-}" -v tesh="${tesh_summary:-}" '
-  function verdict(ok) { return ok == "" ? "not measured" : ok ? "met" : "**not met**" }
-  function row(target, measured, ok) { printf "| %s | %s | %s |\n", target, measured, verdict(ok) }
-  NF == 0 { next }
-  {
-    depth = $1; size = $2; mib = $3; z = $4; rt = z / $5; wj = z / $6; rss = $7
-    name = depth "-bit " size
-    if (mib >= 32) { n32++; if (rt > worst32) { worst32 = rt; worst32at = name } }
-    if (wj > worstjob) { worstjob = wj; worstjobat = name }
-    if (minrss == "" || rss < minrss) minrss = rss
-    if (rss > maxrss) maxrss = rss
-    if (size == (depth == 8 ? largest8 : largest4)) {
-      big[depth] = 1
-      if ($8 == "-") pillow_missing = 1
-      else { pf = $8 / z; pm = $9 / rss; pillow = pillow sep[1] name ": " sprintf("%.1f", pf) "x faster, " sprintf("1/%.0f", pm) " of its memory"; sep[1] = "; "
-             if (pf < 20) pillow_slow = 1; if (pm <= 20) pillow_fat = 1 }
-      if ($10 == "-") magick_missing = 1
-      else { mf = $10 / z; mm = $11 / rss; magick = magick sep[2] name ": " sprintf("%.1f", mf) "x faster, " sprintf("1/%.0f", mm) " of its memory"; sep[2] = "; "
-             if (mf < 40) magick_slow = 1; if (mm <= 20) magick_fat = 1 }
-    }
-  }
-  END {
-    run = "," tables ","
-    if (run ~ /,zarn,/) zarn_targets()
-    if (run ~ /,doll,/) row("The doll <= 1.5x its bound", sprintf("%.2fx", doll_ms / cat_ms), doll_ms / cat_ms <= 1.5)
-    if (run ~ /,tesh,/) tesh_targets()
-  }
-  function zarn_targets() {
-    if (n32 == 0) row("ZARN <= 1.25x the read-twice bound on pictures of 32 MiB and more", "no such picture in this run", "")
-    else row("ZARN <= 1.25x the read-twice bound on pictures of 32 MiB and more", sprintf("worst %.2fx (%s)", worst32, worst32at), worst32 <= 1.25)
-    row("ZARN <= 1.5x the whole-job bound at every size and depth", sprintf("worst %.2fx (%s)", worstjob, worstjobat), worstjob <= 1.5)
-    row("ZARN peak RSS < 4 MiB and flat (within 256 KiB)", sprintf("%d to %d KiB", minrss, maxrss), maxrss < 4096 && maxrss - minrss <= 256)
-    if (pillow_missing) row("ZARN >= 20x faster than the Pillow script on the largest picture, < 1/20 of its memory", "Pillow not installed", "")
-    else row("ZARN >= 20x faster than the Pillow script on the largest picture, < 1/20 of its memory", pillow, !pillow_slow && !pillow_fat)
-    if (magick_missing) row("ZARN >= 40x faster than ImageMagick on the largest picture, < 1/20 of its memory", "ImageMagick not installed", "")
-    else row("ZARN >= 40x faster than ImageMagick on the largest picture, < 1/20 of its memory", magick, !magick_slow && !magick_fat)
-  }
-  function tesh_targets(   count, lines, i, f, seen) {
-    count = split(tesh, lines, "\n")
-    for (i = 1; i <= count; i++) {
-      if (split(lines[i], f, " ") < 3) continue
-      if (f[1] == 10000 || f[1] == 100000) {
-        row("TESH <= 1.5x the walk at " f[1] " files", sprintf("%.2fx", f[2] / f[3]), f[2] / f[3] <= 1.5)
-        seen++
-      }
-    }
-    if (!seen) row("TESH <= 1.5x the walk at 10000 and 100000 files", "no such directory in this run", "")
-  }' <<<"${summary:+${summary%$'\n'}}"
+
+print_verdicts ""

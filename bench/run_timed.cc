@@ -1,11 +1,19 @@
 // bench_run: runs commands several times and reports each one's median wall
 // time, its median CPU time and the peak resident set of the child.
 //
-//   bench_run [--runs N] [--cwd DIR] -- PROGRAM [ARGS...] [--and PROGRAM [ARGS...]]...
+//   bench_run [--runs N] [--cwd DIR] -- COMMAND [--and COMMAND]...
+//   COMMAND: [--cwd DIR] [--stdin FILE] [--fresh FILE]... PROGRAM [ARGS...]
 //
 // With --and, the commands run in turn (A, B, C, A, B, C, ...), so that a
 // machine that slows down or speeds up for a while affects all alike and
 // their ratios stay meaningful; one line is printed for each, in order.
+//
+// A command runs in the directory given before it, else in the one given
+// before "--", else in bench_run's own. Each FILE given with --fresh
+// (relative to the command's directory) is removed before every run of that
+// command, outside the timed part, so that a program that makes FILE makes
+// a new one each time instead of replacing the last run's. --stdin gives
+// the command FILE (relative to its directory) as its standard input.
 //
 // One untimed run of each command comes first, so that the program, its
 // libraries and its input are in the page cache. Each timed run is a
@@ -24,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +43,13 @@
 
 namespace {
 
+struct Command {
+  std::string cwd;
+  std::string input;  // empty: /dev/null
+  std::vector<std::string> fresh;
+  std::vector<char*> argv;  // ends with a null pointer
+};
+
 struct Sample {
   double ms = 0;
   double cpuMs = 0;
@@ -41,8 +57,24 @@ struct Sample {
   bool ok = false;
 };
 
-Sample RunOnce(const std::string& cwd, std::vector<char*>& argv) {
+// Removes the command's --fresh files; false (with a message) when one is
+// there and cannot be removed.
+bool RemoveFresh(const Command& command) {
+  for (const std::string& name : command.fresh) {
+    const std::string path = command.cwd.empty() || name.front() == '/' ? name : command.cwd + "/" + name;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      std::perror(("bench_run: " + path).c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+Sample RunOnce(Command& command) {
   Sample sample;
+  if (!RemoveFresh(command)) return sample;
+  const std::string& cwd = command.cwd;
+  std::vector<char*>& argv = command.argv;
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -57,6 +89,11 @@ Sample RunOnce(const std::string& cwd, std::vector<char*>& argv) {
       ::dup2(null, STDOUT_FILENO);
       ::dup2(null, STDERR_FILENO);
       if (null > STDERR_FILENO) ::close(null);
+    }
+    if (!command.input.empty()) {
+      const int input = ::open(command.input.c_str(), O_RDONLY);
+      if (input < 0 || ::dup2(input, STDIN_FILENO) < 0) _exit(126);
+      if (input > STDERR_FILENO) ::close(input);
     }
     ::execv(argv[0], argv.data());
     _exit(127);
@@ -91,7 +128,9 @@ double Median(std::vector<double>& values) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: bench_run [--runs N] [--cwd DIR] -- PROGRAM [ARGS...] [--and PROGRAM [ARGS...]]...\n");
+  std::fprintf(stderr,
+               "usage: bench_run [--runs N] [--cwd DIR] -- COMMAND [--and COMMAND]...\n"
+               "       COMMAND: [--cwd DIR] [--stdin FILE] [--fresh FILE]... PROGRAM [ARGS...]\n");
   return 2;
 }
 
@@ -118,28 +157,38 @@ int main(int argc, char** argv) {
     }
   }
   if (i >= argc) return Usage();
-  std::vector<std::vector<char*>> commands(1);
+  std::vector<Command> commands(1);
+  commands.back().cwd = cwd;
   for (; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--and") {
-      commands.emplace_back();
-      continue;
+    const std::string_view arg = argv[i];
+    Command& command = commands.back();
+    if (arg == "--and") {
+      if (command.argv.empty()) return Usage();
+      commands.emplace_back().cwd = cwd;
+    } else if (command.argv.empty() && arg == "--cwd" && i + 1 < argc) {
+      command.cwd = argv[++i];
+    } else if (command.argv.empty() && arg == "--stdin" && i + 1 < argc) {
+      command.input = argv[++i];
+    } else if (command.argv.empty() && arg == "--fresh" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      command.fresh.emplace_back(argv[++i]);
+    } else {
+      command.argv.push_back(argv[i]);
     }
-    commands.back().push_back(argv[i]);
   }
-  for (auto& command : commands) {
-    if (command.empty()) return Usage();
-    command.push_back(nullptr);
+  for (Command& command : commands) {
+    if (command.argv.empty()) return Usage();
+    command.argv.push_back(nullptr);
   }
 
-  for (auto& command : commands) {
-    if (!RunOnce(cwd, command).ok) return 1;  // warms the page cache
+  for (Command& command : commands) {
+    if (!RunOnce(command).ok) return 1;  // warms the page cache
   }
   std::vector<std::vector<double>> times(commands.size());
   std::vector<std::vector<double>> cpuTimes(commands.size());
   std::vector<long> peaks(commands.size(), 0);
   for (int run = 0; run < runs; ++run) {
     for (std::size_t c = 0; c < commands.size(); ++c) {
-      const Sample sample = RunOnce(cwd, commands[c]);
+      const Sample sample = RunOnce(commands[c]);
       if (!sample.ok) return 1;
       times[c].push_back(sample.ms);
       cpuTimes[c].push_back(sample.cpuMs);

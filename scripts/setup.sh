@@ -4,9 +4,10 @@
 #   scripts/setup.sh --bench   also the other programs that bench/run.sh times
 #                              beside zarn (Pillow with numpy, and ImageMagick)
 #                              and that bench/preview_bench.sh measures PNGs
-#                              with (optipng and pngcheck), and mkdoll's peers
-#                              (pngquant, and the GNOME backgrounds its layers
-#                              are cut from)
+#                              with (optipng and pngcheck), strace, with
+#                              which bench/run.sh counts directory reads, and
+#                              mkdoll's peers (pngquant, and the GNOME
+#                              backgrounds its layers are cut from)
 set -euo pipefail
 
 bench=0
@@ -42,6 +43,7 @@ if [ "$bench" = 1 ]; then
   [ -x /usr/bin/convert ] || need+=(imagemagick)
   [ -x /usr/bin/optipng ] || need+=(optipng)
   [ -x /usr/bin/pngcheck ] || need+=(pngcheck)
+  [ -x /usr/bin/strace ] || need+=(strace)
   # mkdoll's benchmark: pngquant as a peer, and pictures nobody here made.
   command -v pngquant >/dev/null 2>&1 || need+=(pngquant)
   [ -d /usr/share/backgrounds/gnome ] || need+=(gnome-backgrounds)
