@@ -7,7 +7,7 @@
 
 #include "formats/cell.h"
 #include "formats/palette.h"
-#include "support/bmp_builder.h"
+#include "tests/support/bmp_builder.h"
 
 namespace kiss::bench {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "formats/cell.h"
 #include "formats/palette.h"
-#include "support/bmp_builder.h"
-#include "support/temp_dir.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace kiss::bench {
 namespace {

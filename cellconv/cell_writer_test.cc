@@ -9,9 +9,9 @@
 
 #include "common/console.h"
 #include "formats/bitmap.h"
-#include "support/bmp_builder.h"
-#include "support/kiss_files.h"
-#include "support/temp_dir.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/kiss_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace kiss::cellconv {
 namespace {
@@ -59,7 +59,7 @@ WriteResult Write(const Bytes& bmp, const CropBox& box, std::int16_t background,
     source = File::FromMemory(bmp);
   }
   BitmapInfo info;
-  EXPECT_EQ(BitmapError::NONE, ReadBitmapHeaders(*source, info));
+  EXPECT_EQ(BitmapError::kNone, ReadBitmapHeaders(*source, info));
   const std::string path = dir / "out.cel";
   auto cell = File::Open(path, File::Mode::kCreate);
   EXPECT_TRUE(cell);
@@ -106,7 +106,7 @@ TEST(CellWriterTest, RefusedPixelWriteIsAConvertError) {
   ::kiss::testing::WriteFile(path, "");
   auto source = File::FromMemory(Picture3x2(8));
   BitmapInfo info;
-  ASSERT_EQ(BitmapError::NONE, ReadBitmapHeaders(*source, info));
+  ASSERT_EQ(BitmapError::kNone, ReadBitmapHeaders(*source, info));
   auto cell = File::Open(path, File::Mode::kRead);  // takes no bytes at all
   ASSERT_TRUE(cell);
   ScopedOutputCapture capture;

@@ -69,11 +69,11 @@ int OpenSource(Conversion& run) {
 // converted. The bitmap report comes before the checks, so a picture that
 // is refused is still described.
 int ReadPicture(const Conversion& run, BitmapInfo& bitmap) {
-  if (const BitmapError error = ReadBitmapHeaders(*run.source, bitmap); error != BitmapError::NONE) {
+  if (const BitmapError error = ReadBitmapHeaders(*run.source, bitmap); error != BitmapError::kNone) {
     return Fail(BitmapErrorMessage(error));
   }
   if (run.settings.info) PrintBitmapReport(run.sourcePath, bitmap);
-  if (const BitmapError error = CheckBitmapSupport(bitmap); error != BitmapError::NONE) {
+  if (const BitmapError error = CheckBitmapSupport(bitmap); error != BitmapError::kNone) {
     return Fail(BitmapErrorMessage(error));
   }
   if (bitmap.bitmapWidth > kMaxSourceWidth) return Fail(kWidthTooBig);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formats/bitmap.h"
-#include "support/bmp_builder.h"
+#include "tests/support/bmp_builder.h"
 
 namespace kiss::cellconv {
 namespace {
@@ -36,7 +36,7 @@ ScanResult Scan(const BmpPicture& picture, std::int16_t background, bool fixCorn
   if (!picture.truncateTo) bytes.push_back(kMarker);
   auto file = File::FromMemory(bytes);
   BitmapInfo info;
-  EXPECT_EQ(BitmapError::NONE, ReadBitmapHeaders(*file, info));
+  EXPECT_EQ(BitmapError::kNone, ReadBitmapHeaders(*file, info));
   file->Seek(info.pixelOffset);
   const OffsetRule rule{fixCorner, info.colorCount == 256 ? std::int16_t{8} : outputMode};
   ScanResult result;

@@ -17,7 +17,6 @@ namespace kiss {
 
 // How many characters of a typed name are looked at, after leading spaces.
 inline constexpr std::size_t kNameLookLimit = 80;
-inline constexpr std::size_t kDriveLimit = 2;
 inline constexpr std::size_t kDirectoryLimit = 65;
 inline constexpr std::size_t kBaseNameLimit = 8;
 inline constexpr std::size_t kExtensionLimit = 4;  // the dot included

@@ -99,12 +99,12 @@ TEST(ExtensionTest, TellsCellsPalettesAndConfigurationsInAnyCase) {
     bool configuration;
   };
   const Case cases[] = {
-      {".CEL", true, false, false},  {".cel", true, false, false},      {".Cel", true, false, false},
-      {".KCF", false, true, false},  {".kcf", false, true, false},      {".CCB", false, true, false},
-      {".ccb", false, true, false},  {".CNF", false, false, true},      {".cnf", false, false, true},
-      {"CEL", false, false, false},  {".CE", false, false, false},      {".CELL", false, false, false},
+      {".CEL", true, false, false},   {".cel", true, false, false},     {".Cel", true, false, false},
+      {".KCF", false, true, false},   {".kcf", false, true, false},     {".CCB", false, true, false},
+      {".ccb", false, true, false},   {".CNF", false, false, true},     {".cnf", false, false, true},
+      {"CEL", false, false, false},   {".CE", false, false, false},     {".CELL", false, false, false},
       {".KCFX", false, false, false}, {".CNFG", false, false, false},   {"", false, false, false},
-      {".BMP", false, false, false}, {".C\xC5L", false, false, false},
+      {".BMP", false, false, false},  {".C\xC5L", false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extension);

@@ -37,7 +37,7 @@
 
 #include "common/host_file.h"
 #include "preview/png_writer.h"
-#include "support/bmp_builder.h"
+#include "tests/support/bmp_builder.h"
 
 namespace {
 

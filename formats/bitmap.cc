@@ -71,25 +71,25 @@ void SetDepth(BitmapInfo& info) {
 
 const char* BitmapErrorMessage(BitmapError error) {
   switch (error) {
-    case BitmapError::NONE: return "";
-    case BitmapError::FILE_READ: return "File read error\n";
-    case BitmapError::NOT_BMP: return "Not BMP File error\n";
-    case BitmapError::NOT_SUPPORTED: return "Not supported type error\n";
+    case BitmapError::kNone: return "";
+    case BitmapError::kFileRead: return "File read error\n";
+    case BitmapError::kNotBmp: return "Not BMP File error\n";
+    case BitmapError::kNotSupported: return "Not supported type error\n";
   }
   return "";
 }
 
 BitmapError DecodeBitmapHeaders(std::span<const std::uint8_t> bytes, BitmapInfo& info) {
   info = BitmapInfo{};
-  if (bytes.size() < kFileHeaderSize) return BitmapError::FILE_READ;
+  if (bytes.size() < kFileHeaderSize) return BitmapError::kFileRead;
   ByteReader header(bytes);
-  if (header.ReadU16Le() != kSignature) return BitmapError::NOT_BMP;
+  if (header.ReadU16Le() != kSignature) return BitmapError::kNotBmp;
   header.Skip(8);  // file size and the reserved words
   const std::uint32_t pixelOffset = header.ReadU32Le();
-  if (bytes.size() < kHeaderSizeEnd) return BitmapError::FILE_READ;
+  if (bytes.size() < kHeaderSizeEnd) return BitmapError::kFileRead;
   const std::uint16_t headerSize = HeaderSizeField(bytes);
   const std::size_t end = HeadersEnd(headerSize);
-  if (bytes.size() < end) return BitmapError::FILE_READ;
+  if (bytes.size() < end) return BitmapError::kFileRead;
 
   BitmapInfo decoded;
   ByteReader fields(bytes.subspan(kHeaderSizeEnd));
@@ -98,21 +98,21 @@ BitmapError DecodeBitmapHeaders(std::span<const std::uint8_t> bytes, BitmapInfo&
     decoded.bitmapHeight = static_cast<std::int16_t>(fields.ReadU16Le());
     fields.Skip(2);  // planes
     decoded.bitCount = fields.ReadU16Le();
-    decoded.kind = HeaderKind::OS2;
+    decoded.kind = HeaderKind::kOs2;
   } else if (IsWindowsHeaderSize(headerSize)) {
     decoded.bitmapWidth = static_cast<std::uint16_t>(fields.ReadU32Le() & 0xFFFF);
     decoded.bitmapHeight = static_cast<std::int16_t>(fields.ReadU32Le() & 0xFFFF);
     fields.Skip(2);  // planes
     decoded.bitCount = fields.ReadU16Le();
-    decoded.kind = fields.ReadU32Le() == 0 ? HeaderKind::WINDOWS_RGB : HeaderKind::RLE;
+    decoded.kind = fields.ReadU32Le() == 0 ? HeaderKind::kWindowsRgb : HeaderKind::kRle;
   } else {
-    decoded.kind = HeaderKind::UNKNOWN;
+    decoded.kind = HeaderKind::kUnknown;
   }
   SetDepth(decoded);
   decoded.pixelOffset = pixelOffset;
   decoded.colorTableOffset = static_cast<std::uint32_t>(end);
   info = decoded;
-  return BitmapError::NONE;
+  return BitmapError::kNone;
 }
 
 BitmapError ReadBitmapHeaders(File& file, BitmapInfo& info) {
@@ -128,18 +128,18 @@ BitmapError ReadBitmapHeaders(File& file, BitmapInfo& info) {
 }
 
 BitmapError CheckBitmapSupport(const BitmapInfo& info) {
-  if (info.colorCount == 0 || info.kind == HeaderKind::UNKNOWN || info.kind == HeaderKind::RLE) {
-    return BitmapError::NOT_SUPPORTED;
+  if (info.colorCount == 0 || info.kind == HeaderKind::kUnknown || info.kind == HeaderKind::kRle) {
+    return BitmapError::kNotSupported;
   }
-  return BitmapError::NONE;
+  return BitmapError::kNone;
 }
 
 const char* HeaderKindLabel(HeaderKind kind) {
   switch (kind) {
-    case HeaderKind::WINDOWS_RGB: return "Windows 3.0 RGB";
-    case HeaderKind::OS2: return "OS/2 compatible";
-    case HeaderKind::RLE: return "RLE Compression";
-    case HeaderKind::UNKNOWN: break;
+    case HeaderKind::kWindowsRgb: return "Windows 3.0 RGB";
+    case HeaderKind::kOs2: return "OS/2 compatible";
+    case HeaderKind::kRle: return "RLE Compression";
+    case HeaderKind::kUnknown: break;
   }
   return "Unknown";
 }
@@ -152,12 +152,6 @@ std::uint32_t BitmapRowBytes(std::uint16_t width, std::uint16_t colorCount) {
 void ReadBitmapBytes(File& file, std::uint8_t* bytes, std::size_t count) {
   const std::size_t got = file.Read(bytes, count);
   if (got < count) std::memset(bytes + got, kMissingByte, count - got);
-}
-
-const std::uint8_t* ReadBitmapRow(File& file, std::uint8_t* spare, std::size_t count) {
-  if (const std::uint8_t* row = file.ReadInPlace(count)) return row;
-  ReadBitmapBytes(file, spare, count);
-  return spare;
 }
 
 }  // namespace kiss

@@ -9,11 +9,11 @@
 //   12  OS/2 form, ending at 26: u16 width, s16 height, u16 planes, u16 bits
 //   40  Windows form, ending at 54: s32 width, s32 height (only the low 16
 //       bits of each are used), u16 planes, u16 bits, u32 compression (any
-//       value but 0 makes the picture RLE), then 20 bytes not used
+//       value but 0 makes the picture kRle), then 20 bytes not used
 //   52, 56, 108, 124  the longer Windows forms that today's editors write
 //       (colour masks, colour space, profile): the same fields at the same
 //       offsets, ending at 14 + the header size; the rest is not used
-//   any other value: UNKNOWN; nothing more is read and width, height and
+//   any other value: kUnknown; nothing more is read and width, height and
 //       depth are 0.
 // A file shorter than its info header's form needs fails to read.
 // Colour table: right after the info header (at 14 + the header size), 16 or
@@ -43,7 +43,7 @@
 
 namespace kiss {
 
-enum class HeaderKind { WINDOWS_RGB, OS2, RLE, UNKNOWN };
+enum class HeaderKind { kWindowsRgb, kOs2, kRle, kUnknown };
 
 struct BitmapInfo {
   std::uint16_t bitmapWidth = 0;  // reports print it signed
@@ -51,24 +51,24 @@ struct BitmapInfo {
   std::uint16_t bitCount = 0;
   std::uint16_t colorCount = 0;  // 16, 256, or 0 for any other depth
   const char* colorLabel = "???";
-  HeaderKind kind = HeaderKind::UNKNOWN;
+  HeaderKind kind = HeaderKind::kUnknown;
   std::uint32_t pixelOffset = 0;
   // Where the info header ends and, for the usable forms, the colour table
-  // starts: 14 + the header size (26 for OS2, 54 for a 40-byte WINDOWS_RGB or
-  // RLE header), 18 for UNKNOWN.
+  // starts: 14 + the header size (26 for kOs2, 54 for a 40-byte kWindowsRgb
+  // or kRle header), 18 for kUnknown.
   std::uint32_t colorTableOffset = 0;
 };
 
-// Why a picture cannot be used. NONE is success.
+// Why a picture cannot be used. kNone is success.
 enum class BitmapError {
-  NONE,
-  FILE_READ,      // the file ends inside its headers
-  NOT_BMP,        // the first two bytes are not "BM"
-  NOT_SUPPORTED,  // not an uncompressed 16- or 256-colour picture
+  kNone,
+  kFileRead,      // the file ends inside its headers
+  kNotBmp,        // the first two bytes are not "BM"
+  kNotSupported,  // not an uncompressed 16- or 256-colour picture
 };
 
 // The text the converters print for `error`, letter for letter: "File read
-// error\n", "Not BMP File error\n", "Not supported type error\n"; "" for NONE.
+// error\n", "Not BMP File error\n", "Not supported type error\n"; "" for kNone.
 const char* BitmapErrorMessage(BitmapError error);
 
 // The most bytes the headers of any form take: 14 + the 124-byte info header.
@@ -79,8 +79,8 @@ inline constexpr std::uint8_t kMissingByte = 0xFF;
 
 // Decodes the headers from the first bytes of a file (`bytes` may be the
 // whole file or any prefix holding the headers) into `info`, every field set
-// anew. Returns NONE; FILE_READ when `bytes` end before the file header, the
-// header size or the info header its form needs; NOT_BMP when the signature
+// anew. Returns kNone; kFileRead when `bytes` end before the file header,
+// the header size or the info header its form needs; kNotBmp when the signature
 // is not "BM" (tested once the 14 bytes of the file header are there).
 // After a failure `info` is BitmapInfo{}.
 BitmapError DecodeBitmapHeaders(std::span<const std::uint8_t> bytes, BitmapInfo& info);
@@ -91,8 +91,8 @@ BitmapError DecodeBitmapHeaders(std::span<const std::uint8_t> bytes, BitmapInfo&
 // header. Prints nothing.
 BitmapError ReadBitmapHeaders(File& file, BitmapInfo& info);
 
-// Returns NONE when the converters can use the picture, NOT_SUPPORTED when
-// they cannot (a depth other than 4 or 8 bits, an UNKNOWN header or
+// Returns kNone when the converters can use the picture, kNotSupported when
+// they cannot (a depth other than 4 or 8 bits, a kUnknown header or
 // compression). Prints nothing.
 BitmapError CheckBitmapSupport(const BitmapInfo& info);
 
@@ -106,11 +106,6 @@ std::uint32_t BitmapRowBytes(std::uint16_t width, std::uint16_t colorCount);
 // Reads `count` bytes past the headers (pixel rows or the colour table) into
 // `bytes`; the bytes beyond the end of the file read as kMissingByte.
 void ReadBitmapBytes(File& file, std::uint8_t* bytes, std::size_t count);
-
-// The next `count` bytes past the headers, as ReadBitmapBytes reads them:
-// where the file's stream holds them, in place (valid until the next
-// operation on `file`); otherwise read into `spare`, of `count` bytes.
-const std::uint8_t* ReadBitmapRow(File& file, std::uint8_t* spare, std::size_t count);
 
 }  // namespace kiss
 

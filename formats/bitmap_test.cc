@@ -56,15 +56,15 @@ TEST(ReadBitmapHeadersTest, ShortOrForeignFilesFail) {
   v5.headerSizeField = 124;
   v5.truncateTo = 14 + 124 - 1;
   const Case cases[] = {
-      {"empty", {}, BitmapError::FILE_READ},
-      {"13 bytes", std::vector<std::uint8_t>(13, 'B'), BitmapError::FILE_READ},
-      {"13 bytes not BM", std::vector<std::uint8_t>(13, 'X'), BitmapError::FILE_READ},
-      {"14 bytes of BM", fourteen, BitmapError::FILE_READ},
-      {"BA signature", Bytes("BAxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), BitmapError::NOT_BMP},
-      {"14 bytes not BM", std::vector<std::uint8_t>(14, 0), BitmapError::NOT_BMP},
-      {"OS/2 header cut", os2Short, BitmapError::FILE_READ},
-      {"Windows header cut", windowsShort, BitmapError::FILE_READ},
-      {"124-byte header one byte short", BuildBmp(v5), BitmapError::FILE_READ},
+      {"empty", {}, BitmapError::kFileRead},
+      {"13 bytes", std::vector<std::uint8_t>(13, 'B'), BitmapError::kFileRead},
+      {"13 bytes not BM", std::vector<std::uint8_t>(13, 'X'), BitmapError::kFileRead},
+      {"14 bytes of BM", fourteen, BitmapError::kFileRead},
+      {"BA signature", Bytes("BAxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), BitmapError::kNotBmp},
+      {"14 bytes not BM", std::vector<std::uint8_t>(14, 0), BitmapError::kNotBmp},
+      {"OS/2 header cut", os2Short, BitmapError::kFileRead},
+      {"Windows header cut", windowsShort, BitmapError::kFileRead},
+      {"124-byte header one byte short", BuildBmp(v5), BitmapError::kFileRead},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,39 +102,39 @@ TEST(DecodeBitmapHeadersTest, EveryCutOfAValidFile) {
       BitmapInfo info;
       const BitmapError error = DecodeBitmapHeaders({whole.data(), length}, info);
       if (length < headersEnd) {
-        EXPECT_EQ(BitmapError::FILE_READ, error);
+        EXPECT_EQ(BitmapError::kFileRead, error);
         EXPECT_STREQ("File read error\n", BitmapErrorMessage(error));
         EXPECT_EQ(0u, info.pixelOffset);
       } else {
-        ASSERT_EQ(BitmapError::NONE, error);
-        EXPECT_EQ(form.headerSize == 12 ? HeaderKind::OS2 : HeaderKind::WINDOWS_RGB, info.kind);
+        ASSERT_EQ(BitmapError::kNone, error);
+        EXPECT_EQ(form.headerSize == 12 ? HeaderKind::kOs2 : HeaderKind::kWindowsRgb, info.kind);
         EXPECT_EQ(3, info.bitmapWidth);
         EXPECT_EQ(16, info.colorCount);
         EXPECT_EQ(headersEnd, info.colorTableOffset);
-        EXPECT_EQ(BitmapError::NONE, CheckBitmapSupport(info));
+        EXPECT_EQ(BitmapError::kNone, CheckBitmapSupport(info));
       }
     }
   }
 }
 
 TEST(BitmapErrorMessageTest, TheConvertersTexts) {
-  EXPECT_STREQ("", BitmapErrorMessage(BitmapError::NONE));
-  EXPECT_STREQ("File read error\n", BitmapErrorMessage(BitmapError::FILE_READ));
-  EXPECT_STREQ("Not BMP File error\n", BitmapErrorMessage(BitmapError::NOT_BMP));
-  EXPECT_STREQ("Not supported type error\n", BitmapErrorMessage(BitmapError::NOT_SUPPORTED));
+  EXPECT_STREQ("", BitmapErrorMessage(BitmapError::kNone));
+  EXPECT_STREQ("File read error\n", BitmapErrorMessage(BitmapError::kFileRead));
+  EXPECT_STREQ("Not BMP File error\n", BitmapErrorMessage(BitmapError::kNotBmp));
+  EXPECT_STREQ("Not supported type error\n", BitmapErrorMessage(BitmapError::kNotSupported));
 }
 
 TEST(ReadBitmapHeadersTest, TakesFieldsOfBothHeaderForms) {
   BmpPicture windows = kiss::testing::MakeBmp8(5, 3, {});
   const ReadOutcome w = Read(BuildBmp(windows));
-  ASSERT_EQ(BitmapError::NONE, w.error);
+  ASSERT_EQ(BitmapError::kNone, w.error);
   EXPECT_EQ("", w.output);
   EXPECT_EQ(5, w.info.bitmapWidth);
   EXPECT_EQ(3, w.info.bitmapHeight);
   EXPECT_EQ(8, w.info.bitCount);
   EXPECT_EQ(256, w.info.colorCount);
   EXPECT_STREQ("256", w.info.colorLabel);
-  EXPECT_EQ(HeaderKind::WINDOWS_RGB, w.info.kind);
+  EXPECT_EQ(HeaderKind::kWindowsRgb, w.info.kind);
   EXPECT_EQ(54u + 1024u, w.info.pixelOffset);
   EXPECT_EQ(54u, w.position);
   EXPECT_EQ(54u, w.info.colorTableOffset);
@@ -142,11 +142,11 @@ TEST(ReadBitmapHeadersTest, TakesFieldsOfBothHeaderForms) {
   BmpPicture os2 = kiss::testing::MakeBmp4(7, 2, {});
   os2.header = BmpPicture::Header::kOs2_12;
   const ReadOutcome o = Read(BuildBmp(os2));
-  ASSERT_EQ(BitmapError::NONE, o.error);
+  ASSERT_EQ(BitmapError::kNone, o.error);
   EXPECT_EQ(7, o.info.bitmapWidth);
   EXPECT_EQ(2, o.info.bitmapHeight);
   EXPECT_EQ(16, o.info.colorCount);
-  EXPECT_EQ(HeaderKind::OS2, o.info.kind);
+  EXPECT_EQ(HeaderKind::kOs2, o.info.kind);
   EXPECT_EQ(26u + 48u, o.info.pixelOffset);
   EXPECT_EQ(26u, o.position);
   EXPECT_EQ(26u, o.info.colorTableOffset);
@@ -198,27 +198,27 @@ TEST(ReadBitmapHeadersTest, KindsDepthsAndWidths) {
   BmpPicture deep = kiss::testing::MakeBmp8(8, 1, {});
   deep.bitCount = 32;
   const Case cases[] = {
-      {"52-byte header", v3masks, HeaderKind::WINDOWS_RGB, 4, 4, 8, "256", 66},
-      {"56-byte header", v3alpha, HeaderKind::WINDOWS_RGB, 4, 4, 4, "16", 70},
-      {"108-byte header", v4, HeaderKind::WINDOWS_RGB, 4, 4, 8, "256", 122},
-      {"124-byte header", v5, HeaderKind::WINDOWS_RGB, 4, 4, 4, "16", 138},
-      {"124-byte header, compression 1", v5rle, HeaderKind::RLE, 4, 4, 8, "256", 138},
-      {"124-byte header, 24 bits", v5true, HeaderKind::WINDOWS_RGB, 4, 4, 24, "True", 138},
-      {"64-byte header", os2v2, HeaderKind::UNKNOWN, 0, 0, 0, "???", 18},
-      {"16-byte header", sixteen, HeaderKind::UNKNOWN, 0, 0, 0, "???", 18},
-      {"size field 0x1000C", os2HighBits, HeaderKind::OS2, 4, 4, 8, "256", 26},
-      {"compression 1", rle, HeaderKind::RLE, 4, 4, 8, "256", 54},
-      {"compression 3", bitfields, HeaderKind::RLE, 4, 4, 4, "16", 54},
-      {"width 65536+100", wide, HeaderKind::WINDOWS_RGB, 100, 1, 8, "256", 54},
-      {"height -100", topDown, HeaderKind::WINDOWS_RGB, 3, -100, 8, "256", 54},
-      {"1 bit", mono, HeaderKind::WINDOWS_RGB, 8, 1, 1, "2", 54},
-      {"24 bits", trueColor, HeaderKind::WINDOWS_RGB, 8, 1, 24, "True", 54},
-      {"32 bits", deep, HeaderKind::WINDOWS_RGB, 8, 1, 32, "???", 54},
+      {"52-byte header", v3masks, HeaderKind::kWindowsRgb, 4, 4, 8, "256", 66},
+      {"56-byte header", v3alpha, HeaderKind::kWindowsRgb, 4, 4, 4, "16", 70},
+      {"108-byte header", v4, HeaderKind::kWindowsRgb, 4, 4, 8, "256", 122},
+      {"124-byte header", v5, HeaderKind::kWindowsRgb, 4, 4, 4, "16", 138},
+      {"124-byte header, compression 1", v5rle, HeaderKind::kRle, 4, 4, 8, "256", 138},
+      {"124-byte header, 24 bits", v5true, HeaderKind::kWindowsRgb, 4, 4, 24, "True", 138},
+      {"64-byte header", os2v2, HeaderKind::kUnknown, 0, 0, 0, "???", 18},
+      {"16-byte header", sixteen, HeaderKind::kUnknown, 0, 0, 0, "???", 18},
+      {"size field 0x1000C", os2HighBits, HeaderKind::kOs2, 4, 4, 8, "256", 26},
+      {"compression 1", rle, HeaderKind::kRle, 4, 4, 8, "256", 54},
+      {"compression 3", bitfields, HeaderKind::kRle, 4, 4, 4, "16", 54},
+      {"width 65536+100", wide, HeaderKind::kWindowsRgb, 100, 1, 8, "256", 54},
+      {"height -100", topDown, HeaderKind::kWindowsRgb, 3, -100, 8, "256", 54},
+      {"1 bit", mono, HeaderKind::kWindowsRgb, 8, 1, 1, "2", 54},
+      {"24 bits", trueColor, HeaderKind::kWindowsRgb, 8, 1, 24, "True", 54},
+      {"32 bits", deep, HeaderKind::kWindowsRgb, 8, 1, 32, "???", 54},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ReadOutcome outcome = Read(BuildBmp(c.bmp));
-    ASSERT_EQ(BitmapError::NONE, outcome.error);
+    ASSERT_EQ(BitmapError::kNone, outcome.error);
     EXPECT_EQ("", outcome.output);
     EXPECT_EQ(c.kind, outcome.info.kind);
     EXPECT_EQ(c.width, outcome.info.bitmapWidth);
@@ -237,14 +237,14 @@ TEST(CheckBitmapSupportTest, AcceptsOnlyUncompressed16And256Colours) {
     bool supported;
   };
   const Case cases[] = {
-      {16, HeaderKind::WINDOWS_RGB, true}, {256, HeaderKind::OS2, true},     {0, HeaderKind::WINDOWS_RGB, false},
-      {256, HeaderKind::RLE, false},       {16, HeaderKind::UNKNOWN, false},
+      {16, HeaderKind::kWindowsRgb, true}, {256, HeaderKind::kOs2, true},     {0, HeaderKind::kWindowsRgb, false},
+      {256, HeaderKind::kRle, false},      {16, HeaderKind::kUnknown, false},
   };
   for (const Case& c : cases) {
     BitmapInfo info;
     info.colorCount = c.colorCount;
     info.kind = c.kind;
-    EXPECT_EQ(c.supported ? BitmapError::NONE : BitmapError::NOT_SUPPORTED, CheckBitmapSupport(info));
+    EXPECT_EQ(c.supported ? BitmapError::kNone : BitmapError::kNotSupported, CheckBitmapSupport(info));
   }
 }
 
@@ -265,10 +265,10 @@ TEST(BitmapRowsTest, RowSizesAndMissingBytes) {
 }
 
 TEST(HeaderKindLabelTest, Labels) {
-  EXPECT_STREQ("Windows 3.0 RGB", HeaderKindLabel(HeaderKind::WINDOWS_RGB));
-  EXPECT_STREQ("OS/2 compatible", HeaderKindLabel(HeaderKind::OS2));
-  EXPECT_STREQ("RLE Compression", HeaderKindLabel(HeaderKind::RLE));
-  EXPECT_STREQ("Unknown", HeaderKindLabel(HeaderKind::UNKNOWN));
+  EXPECT_STREQ("Windows 3.0 RGB", HeaderKindLabel(HeaderKind::kWindowsRgb));
+  EXPECT_STREQ("OS/2 compatible", HeaderKindLabel(HeaderKind::kOs2));
+  EXPECT_STREQ("RLE Compression", HeaderKindLabel(HeaderKind::kRle));
+  EXPECT_STREQ("Unknown", HeaderKindLabel(HeaderKind::kUnknown));
 }
 
 }  // namespace

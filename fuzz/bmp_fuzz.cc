@@ -37,14 +37,14 @@ std::size_t HeadersEnd(const PictureFields& fields) {
 bool CheckReadResult(std::span<const std::uint8_t> input, const PictureFields& fields, BitmapError read) {
   const bool signature = input.size() >= 2 && input[0] == 'B' && input[1] == 'M';
   if (input.size() < 14 || (signature && input.size() < HeadersEnd(fields))) {
-    KISS_FUZZ_CHECK(read == BitmapError::FILE_READ, "short header accepted");
+    KISS_FUZZ_CHECK(read == BitmapError::kFileRead, "short header accepted");
     return false;
   }
   if (!signature) {
-    KISS_FUZZ_CHECK(read == BitmapError::NOT_BMP, "missing BM accepted");
+    KISS_FUZZ_CHECK(read == BitmapError::kNotBmp, "missing BM accepted");
     return false;
   }
-  KISS_FUZZ_CHECK(read == BitmapError::NONE, "readable headers refused");
+  KISS_FUZZ_CHECK(read == BitmapError::kNone, "readable headers refused");
   return true;
 }
 
@@ -52,12 +52,13 @@ void CheckFields(const PictureFields& fields, const BitmapInfo& info) {
   KISS_FUZZ_CHECK(info.pixelOffset == fields.pixelOffset, "pixel offset");
   KISS_FUZZ_CHECK(info.colorTableOffset == HeadersEnd(fields), "colour table offset");
   if (fields.os2) {
-    KISS_FUZZ_CHECK(info.kind == HeaderKind::OS2, "OS/2 kind");
+    KISS_FUZZ_CHECK(info.kind == HeaderKind::kOs2, "OS/2 kind");
   } else if (fields.windows) {
-    KISS_FUZZ_CHECK(info.kind == (fields.compression == 0 ? HeaderKind::WINDOWS_RGB : HeaderKind::RLE), "Windows kind");
+    KISS_FUZZ_CHECK(info.kind == (fields.compression == 0 ? HeaderKind::kWindowsRgb : HeaderKind::kRle),
+                    "Windows kind");
   } else {
     KISS_FUZZ_CHECK(
-        info.kind == HeaderKind::UNKNOWN && info.bitmapWidth == 0 && info.bitmapHeight == 0 && info.bitCount == 0,
+        info.kind == HeaderKind::kUnknown && info.bitmapWidth == 0 && info.bitmapHeight == 0 && info.bitCount == 0,
         "unknown header fields");
   }
   const std::uint16_t expectedColors = info.bitCount == 4 ? 16 : info.bitCount == 8 ? 256 : 0;
@@ -91,8 +92,8 @@ void CheckHeaders(std::span<const std::uint8_t> input) {
   const std::size_t end = HeadersEnd(fields);
   KISS_FUZZ_CHECK(file->ReadByte() == (end < input.size() ? input[end] : kiss::File::kEndOfFile),
                   "stream position after the headers");
-  const bool supported = kiss::CheckBitmapSupport(info) == BitmapError::NONE;
-  const bool usable = info.colorCount != 0 && (info.kind == HeaderKind::WINDOWS_RGB || info.kind == HeaderKind::OS2);
+  const bool supported = kiss::CheckBitmapSupport(info) == BitmapError::kNone;
+  const bool usable = info.colorCount != 0 && (info.kind == HeaderKind::kWindowsRgb || info.kind == HeaderKind::kOs2);
   KISS_FUZZ_CHECK(supported == usable, "support decision");
   if (supported) CheckFirstRow(input, *file, info);
 }

@@ -8,8 +8,9 @@
 # target that takes long to load its corpus at the start of each) at the
 # lowest priority, the first target named that
 # has not yet run KISS_CAMPAIGN_GOAL executions (default ten million) with
-# its present version, until the end time. Before each chunk it waits while
-# /work/BENCH_QUIET exists, so that benchmarks get a quiet machine. Each
+# its present version, until the end time. When KISS_CAMPAIGN_QUIET names a
+# file (there is no default), each chunk waits while that file exists, so
+# that benchmarks that create it get a quiet machine. Each
 # chunk's executions, edges and outcome are appended to <dir>/log.txt from
 # libFuzzer's final statistics; new inputs collect in <dir>/new/<target>
 # for a later merge, findings in <dir>/findings. A target with a finding is
@@ -48,7 +49,7 @@ worker=$1
 end=$(date -d "$2" +%s) || exit 2
 shift 2
 goal=${KISS_CAMPAIGN_GOAL:-10000000}
-quiet=${KISS_CAMPAIGN_QUIET:-/work/BENCH_QUIET}
+quiet=${KISS_CAMPAIGN_QUIET:-}
 chunk=${KISS_CAMPAIGN_CHUNK:-150}
 [[ "$chunk" =~ ^[1-9][0-9]*$ ]] || { echo "KISS_CAMPAIGN_CHUNK must be a whole number of seconds" >&2; exit 2; }
 mkdir -p "$dir/findings" "$dir/run-$worker"
@@ -67,7 +68,7 @@ executed() {  # executions without a finding logged for a target and version
 }
 
 while :; do
-  while [ -e "$quiet" ]; do sleep 10; done
+  while [ -n "$quiet" ] && [ -e "$quiet" ]; do sleep 10; done
   now=$(date +%s)
   left=$((end - now))
   [ "$left" -ge 20 ] || break

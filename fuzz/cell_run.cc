@@ -155,8 +155,8 @@ std::optional<Conversion> ReadPicture(File& source, const std::vector<std::strin
   const std::vector<std::string_view> views(options.begin(), options.end());
   const cellconv::RunSettings settings = cellconv::ParseCommandLine(views).settings;
   Conversion run;
-  if (ReadBitmapHeaders(source, run.info) != BitmapError::NONE) return std::nullopt;
-  if (CheckBitmapSupport(run.info) != BitmapError::NONE) return std::nullopt;
+  if (ReadBitmapHeaders(source, run.info) != BitmapError::kNone) return std::nullopt;
+  if (CheckBitmapSupport(run.info) != BitmapError::kNone) return std::nullopt;
   if (run.info.bitmapWidth > 4096) return std::nullopt;
   run.fourBit = run.info.colorCount == 16;
   run.mode = cellconv::FitOutputMode(settings.outputMode, run.info.colorCount);

@@ -70,8 +70,8 @@ void PickState(std::span<const std::uint8_t> input, Plan& plan) {
   const std::uint8_t last = !input.empty() ? input.back() : 0;
   const std::uint8_t value = input.size() >= 2 ? input[input.size() - 2] : 0;
   static const std::int16_t kModes[] = {0, 2, 4, 8};
-  static const TestState kStates[] = {TestState::NONE, TestState::TEST_ONLY, TestState::TEST_AND_CREATE,
-                                      TestState::NONE};
+  static const TestState kStates[] = {TestState::kNone, TestState::kTestOnly, TestState::kTestAndCreate,
+                                      TestState::kNone};
   plan.state.outputMode = kModes[last & 3];
   plan.state.testState = kStates[(last >> 2) & 3];
   // Mostly an index a 16-colour picture takes; sometimes any byte or a
@@ -124,7 +124,7 @@ std::optional<std::int16_t> OfferPictures(Plan& plan) {
                         result == kiss::palconv::kSetFailed,
                     "ReadSourceSet result");
     // A test-only run ends after the first picture, whatever its result.
-    if (plan.state.testState == TestState::TEST_ONLY) {
+    if (plan.state.testState == TestState::kTestOnly) {
       KISS_FUZZ_CHECK(result != kiss::palconv::kSetAccepted, "test-only picture accepted");
       return std::nullopt;
     }

@@ -9,7 +9,7 @@
 
 #include "common/console.h"
 #include "common/host_file.h"
-#include "support/kiss_files.h"
+#include "tests/support/kiss_files.h"
 
 namespace kiss::inspect {
 namespace {

@@ -47,7 +47,7 @@ int Main(std::span<const std::string_view> args) {
 
   std::string line;
   std::string destinationName;
-  if (state.testState != TestState::TEST_ONLY) {
+  if (state.testState != TestState::kTestOnly) {
     Print(kDestinationPrompt);
     if (!ReadLine(line)) return Abort();
     destinationName = BuildName(line, ".KCF");
@@ -67,7 +67,7 @@ int Main(std::span<const std::string_view> args) {
       continue;
     }
     const int result = ReadSourceSet(state, sourceName, setCount);
-    if (state.testState == TestState::TEST_ONLY || result == kSetFailed) {
+    if (state.testState == TestState::kTestOnly || result == kSetFailed) {
       Print(kUsage);
       return kExitFailure;
     }
@@ -77,7 +77,7 @@ int Main(std::span<const std::string_view> args) {
 
   if (WritePaletteFile(state, destinationName, setCount) != kWriteDone) return Abort();
   PrintF(kSummary, ShownName(destinationName).c_str(), setCount);
-  if (state.testState != TestState::NONE) {
+  if (state.testState != TestState::kNone) {
     PrintF(kBackgroundSummary, state.backgroundIndex, state.backgroundIndex);
   }
   return 0;

@@ -23,13 +23,13 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
       case '8': options.outputMode = 8; break;
       case 'c':
         if (FoldedAt(arg, 2) == 't') {
-          options.testState = TestState::TEST_AND_CREATE;
+          options.testState = TestState::kTestAndCreate;
           options.backgroundIndex = 0;
         } else {
           options.backgroundIndex = ReadIndexValue(arg.substr(2));
         }
         break;
-      case 't': options.testState = FoldedAt(arg, 2) == 'c' ? TestState::TEST_AND_CREATE : TestState::TEST_ONLY; break;
+      case 't': options.testState = FoldedAt(arg, 2) == 'c' ? TestState::kTestAndCreate : TestState::kTestOnly; break;
       default: options.badOption = true; break;
     }
   }

@@ -10,15 +10,15 @@ namespace kiss::palconv {
 
 // How the background index is found.
 enum class TestState : std::int16_t {
-  NONE = 0,             // from /Cn (default 0); every picture is compared with it
-  TEST_ONLY = 1,        // /T: report the first picture's corner index, write nothing
-  TEST_AND_CREATE = 2,  // /TC or /CT: adopt the first accepted picture's corner index
-  ADOPTED = 3,          // the corner index has been adopted
+  kNone = 0,           // from /Cn (default 0); every picture is compared with it
+  kTestOnly = 1,       // /T: report the first picture's corner index, write nothing
+  kTestAndCreate = 2,  // /TC or /CT: adopt the first accepted picture's corner index
+  kAdopted = 3,        // the corner index has been adopted
 };
 
 struct Options {
   std::int16_t outputMode = 0;  // 0 = not given, else 2, 4 or 8
-  TestState testState = TestState::NONE;
+  TestState testState = TestState::kNone;
   std::int16_t backgroundIndex = 0;
   bool badOption = false;  // some option letter is outside the table
 };

@@ -62,7 +62,7 @@ int ReadSourceSet(RunState& state, const std::string& sourceName, std::int16_t s
 
 int ReadSourceSet(RunState& state, File& source, const std::string& sourceName, std::int16_t setNumber) {
   BitmapInfo info;
-  if (const BitmapError error = ReadBitmapHeaders(source, info); error != BitmapError::NONE) {
+  if (const BitmapError error = ReadBitmapHeaders(source, info); error != BitmapError::kNone) {
     Print(BitmapErrorMessage(error));
     return kSetFailed;
   }
@@ -70,7 +70,7 @@ int ReadSourceSet(RunState& state, File& source, const std::string& sourceName, 
   PrintF(kReportName, ShownName(ToUpperAscii(sourceName)).c_str());
   PrintF(kReportColors, info.colorLabel);
   PrintF(kReportKind, HeaderKindLabel(info.kind));
-  if (const BitmapError error = CheckBitmapSupport(info); error != BitmapError::NONE) {
+  if (const BitmapError error = CheckBitmapSupport(info); error != BitmapError::kNone) {
     Print(BitmapErrorMessage(error));
     return kSetRejected;
   }
@@ -88,7 +88,7 @@ int ReadSourceSet(RunState& state, File& source, const std::string& sourceName, 
   // The table is taken to hold exactly colorCount entries, whatever the
   // header says about colours used; bytes past the end of the file read as
   // 0xFF.
-  const std::size_t entrySize = info.kind == HeaderKind::OS2 ? 3 : 4;
+  const std::size_t entrySize = info.kind == HeaderKind::kOs2 ? 3 : 4;
   std::vector<std::uint8_t> table(info.colorCount * entrySize);
   ReadBitmapBytes(source, table.data(), table.size());
   for (std::size_t i = 0; i < table.size(); i += entrySize) {
@@ -98,13 +98,13 @@ int ReadSourceSet(RunState& state, File& source, const std::string& sourceName, 
   }
 
   const int corner = ReadCornerIndex(source, info.pixelOffset, info.colorCount);
-  if (state.testState == TestState::TEST_ONLY) {
+  if (state.testState == TestState::kTestOnly) {
     PrintF(kTestResult, corner, corner);
     return kSetFailed;
   }
-  if (state.testState == TestState::TEST_AND_CREATE) {
+  if (state.testState == TestState::kTestAndCreate) {
     state.backgroundIndex = static_cast<std::int16_t>(corner);
-    state.testState = TestState::ADOPTED;
+    state.testState = TestState::kAdopted;
   }
   if (state.backgroundIndex < 0 || state.backgroundIndex >= info.colorCount) {
     Print(kOutOfRange);

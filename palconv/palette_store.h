@@ -34,7 +34,7 @@ struct PaletteStore {
 // The run state that reading and writing share; one instance per run.
 struct RunState {
   std::int16_t outputMode = 0;  // 0 until the first picture completes it
-  TestState testState = TestState::NONE;
+  TestState testState = TestState::kNone;
   std::int16_t backgroundIndex = 0;
   PaletteStore store;
 };

@@ -6,8 +6,8 @@
 
 #include "common/console.h"
 #include "common/file_names.h"
-#include "support/bmp_builder.h"
-#include "support/temp_dir.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace kiss::palconv {
 namespace {
@@ -87,7 +87,7 @@ TEST_F(ReadSourceSetTest, Os2TableHasThreeByteEntries) {
   BmpPicture bmp = MakeBmp4(2, 1, {0x0A, 0});
   bmp.header = BmpPicture::Header::kOs2_12;
   bmp.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
-  state_.testState = TestState::TEST_AND_CREATE;
+  state_.testState = TestState::kTestAndCreate;
   const Outcome outcome = Read(bmp, 0);
   EXPECT_EQ(outcome.result, kSetAccepted);
   EXPECT_EQ(outcome.text, Report("PIC", "16", "OS/2 compatible") +
@@ -95,7 +95,7 @@ TEST_F(ReadSourceSetTest, Os2TableHasThreeByteEntries) {
                               "4bit/color (4096 color) palette type.\n");
   EXPECT_EQ(std::vector<std::uint8_t>(Entry(0), Entry(3)), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(state_.backgroundIndex, 10);
-  EXPECT_EQ(state_.testState, TestState::ADOPTED);
+  EXPECT_EQ(state_.testState, TestState::kAdopted);
 }
 
 TEST_F(ReadSourceSetTest, LaterPictureOfOtherColourCountIsRejected) {
@@ -170,7 +170,7 @@ TEST_F(ReadSourceSetTest, CornerIndexUnderTestOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     state_ = RunState{};
-    state_.testState = TestState::TEST_ONLY;
+    state_.testState = TestState::kTestOnly;
     state_.backgroundIndex = 300;  // out of range, yet the corner is reported
     const Outcome outcome = Read(c.bmp, 0);
     EXPECT_EQ(outcome.result, kSetFailed);
@@ -208,7 +208,7 @@ TEST_F(ReadSourceSetTest, BackgroundIndexIsTestedAgainstTheColourCount) {
 }
 
 TEST_F(ReadSourceSetTest, AdoptedIndexIsComparedWithLaterPictures) {
-  state_.testState = TestState::TEST_AND_CREATE;
+  state_.testState = TestState::kTestAndCreate;
   const Outcome first = Read(MakeBmp4(1, 1, {7}), 0);
   EXPECT_EQ(first.result, kSetAccepted);
   EXPECT_EQ(first.text.find("corner"), std::string::npos) << first.text;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace kiss::palconv {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
 #include "tests/celtopng/png_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace kiss::preview {
 namespace {

@@ -11,8 +11,8 @@
 #include "common/host_file.h"
 #include "tests/celtopng/png_reader.h"
 #ifndef _WIN32
-#include "support/process_runner.h"
-#include "support/temp_dir.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
 #endif
 
 namespace kiss::preview {

@@ -27,6 +27,9 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 # stb_image.h.
 [ -f /usr/include/stb/stb_image.h ] || need+=(libstb-dev)
 [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
+# scripts/test.sh checks first that the C++ sources are formatted as
+# .clang-format says.
+command -v clang-format >/dev/null 2>&1 || need+=(clang-format)
 if [ "${KISS_NEED_CLANG:-0}" = 1 ]; then
   command -v clang++ >/dev/null 2>&1 || need+=(clang)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the suite with warnings as errors and runs every test: first in the
-# normal build, then in a build with AddressSanitizer and
+# Checks first that every tracked C++ source is formatted as .clang-format
+# says, then builds the suite with warnings as errors and runs every test:
+# first in the normal build, then in a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then each fuzz target for a short, fixed time,
 # then the Windows build, its tests run under wine (scripts/windows.sh).
 #   KISS_SKIP_SANITIZE=1  leave out the sanitizer build
@@ -13,6 +14,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+
+# The format first, as it takes seconds: every tracked C++ source as
+# clang-format writes it in the style of .clang-format (the fuzz corpus is
+# data, not code).
+cxx_sources() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z -- '*.cc' '*.h' ':!:fuzz/corpus/'
+  else
+    find . \( -path './build*' -o -path ./fuzz/corpus \) -prune -o \( -name '*.cc' -o -name '*.h' \) -print0
+  fi
+}
+echo "=== format"
+cxx_sources | xargs -0 clang-format --dry-run -Werror
+
 jobs=${KISS_JOBS:-$(nproc)}
 
 # A compiler cache, where one is installed, for the repeated local builds.

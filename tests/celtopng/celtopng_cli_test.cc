@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "support/process_runner.h"
-#include "support/temp_dir.h"
 #include "tests/celtopng/png_reader.h"
 #include "tests/celtopng/terminal_screen.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
 
 namespace kiss {
 namespace {

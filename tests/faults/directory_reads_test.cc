@@ -16,8 +16,8 @@
 #include "cellconv/conversion.h"
 #include "common/dir_search.h"
 #include "common/program_main.h"
-#include "fault_test_util.h"
 #include "palconv/dialogue.h"
+#include "tests/faults/fault_test_util.h"
 
 namespace kiss::faults {
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "fault_test_util.h"
+#include "tests/faults/fault_test_util.h"
 
 namespace kiss::faults {
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "fault_test_util.h"
-#include "support/kiss_files.h"
+#include "tests/faults/fault_test_util.h"
+#include "tests/support/kiss_files.h"
 
 namespace kiss::faults {
 namespace {

@@ -22,7 +22,7 @@
 #include "cellconv/conversion.h"
 #include "common/console.h"
 #include "common/host_file.h"
-#include "fault_test_util.h"
+#include "tests/faults/fault_test_util.h"
 
 namespace kiss::faults {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "support/kiss_files.h"
-#include "support/process_runner.h"
-#include "support/temp_dir.h"
 #include "tests/faults/fault_test_util.h"
+#include "tests/support/kiss_files.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
 
 namespace kiss::faults {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "support/process_runner.h"
-#include "support/temp_dir.h"
 #include "tests/celtopng/png_reader.h"
 #include "tests/mkdoll/png_builder.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
 
 namespace kiss {
 namespace {

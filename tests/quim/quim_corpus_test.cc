@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "quim_test_util.h"
-#include "support/bmp_corpus.h"
+#include "tests/quim/quim_test_util.h"
+#include "tests/support/bmp_corpus.h"
 
 namespace kiss::quim_test {
 namespace {

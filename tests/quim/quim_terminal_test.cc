@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "quim_test_util.h"
-#include "support/bmp_builder.h"
+#include "tests/quim/quim_test_util.h"
+#include "tests/support/bmp_builder.h"
 
 namespace kiss::quim_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/process_runner.h"
-#include "support/temp_dir.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
 
 namespace kiss::quim_test {
 

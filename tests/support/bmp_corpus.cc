@@ -1,4 +1,4 @@
-#include "support/bmp_corpus.h"
+#include "tests/support/bmp_corpus.h"
 
 #include <cstdlib>
 #include <cstring>

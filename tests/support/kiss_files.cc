@@ -1,4 +1,4 @@
-#include "support/kiss_files.h"
+#include "tests/support/kiss_files.h"
 
 namespace kiss::testing {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "support/bmp_builder.h"
-#include "support/bmp_corpus.h"
-#include "support/kiss_files.h"
-#include "support/process_runner.h"
-#include "support/temp_dir.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/bmp_corpus.h"
+#include "tests/support/kiss_files.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
 
 namespace kiss::testing {
 namespace {

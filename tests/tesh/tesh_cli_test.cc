@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "common/file_names.h"
-#include "support/bmp_corpus.h"
-#include "support/kiss_files.h"
-#include "support/process_runner.h"
-#include "support/temp_dir.h"
+#include "tests/support/bmp_corpus.h"
+#include "tests/support/kiss_files.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tesh/tesh_test_util.h"
 
 namespace kiss {

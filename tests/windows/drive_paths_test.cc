@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/file_names.h"
-#include "support/bmp_builder.h"
-#include "support/process_runner.h"
-#include "support/temp_dir.h"
 #include "tests/quim/quim_test_util.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
 #include "tests/zarn/zarn_test_util.h"
 
 namespace kiss {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/bmp_builder.h"
-#include "support/kiss_files.h"
-#include "support/process_runner.h"
-#include "support/temp_dir.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/kiss_files.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
 #include "tests/zarn/zarn_test_util.h"
 
 namespace kiss::zarn_test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/bmp_corpus.h"
-#include "support/temp_dir.h"
+#include "tests/support/bmp_corpus.h"
+#include "tests/support/temp_dir.h"
 #include "tests/zarn/zarn_test_util.h"
 
 namespace kiss::zarn_test {
