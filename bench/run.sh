@@ -135,7 +135,10 @@ reads_text() {
 # directory reads as dir_reads does, or "- - -" without strace.
 traced_reads() {
   if [ "$have_strace" = 0 ]; then echo "- - -"; return; fi
-  /usr/bin/strace -f -e trace=openat,getdents64,close -o "$work/strace.log" "$@" >/dev/null 2>&1 </dev/null ||
+  # A sanitizer build's leak check cannot run under ptrace and fails the run;
+  # this run only counts directory reads, so the check is left out of it.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    /usr/bin/strace -f -e trace=openat,getdents64,close -o "$work/strace.log" "$@" >/dev/null 2>&1 </dev/null ||
     fail "$* failed under strace"
   dir_reads "$work/strace.log"
 }
