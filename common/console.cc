@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <vector>
+
+#include "common/host_file.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -103,5 +106,16 @@ void SetOutputFailureHandler(OutputFailureHandler handler) { failureHandler = ha
 ScopedOutputCapture::ScopedOutputCapture() : previous_(capture) { capture = &text_; }
 
 ScopedOutputCapture::~ScopedOutputCapture() { capture = previous_; }
+
+void Complain(std::string_view program, std::string_view text) {
+  const std::string line = std::string(program) + ": " + ShownNameOnError(text) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+bool WriteStandardOutputText(std::string_view text) {
+  const std::unique_ptr<File> out = File::OpenStandardOutputText();
+  const bool written = out != nullptr && out->Write(text.data(), text.size());
+  return out != nullptr && out->Close() && written;
+}
 
 }  // namespace kiss

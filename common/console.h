@@ -43,6 +43,13 @@ std::string ShownNameOnError(std::string_view name);
 // `name` with each control byte as '?', whatever the output.
 std::string MaskControlBytes(std::string_view name);
 
+// celtopng's and mkdoll's complaint: "PROGRAM: TEXT" as one line on standard
+// error, the names in TEXT shown as ShownNameOnError shows them.
+void Complain(std::string_view program, std::string_view text);
+// Writes lines of `text` to standard output through
+// File::OpenStandardOutputText; false when a write or the close failed.
+bool WriteStandardOutputText(std::string_view text);
+
 // While an instance lives, Print appends to it instead of standard output.
 class ScopedOutputCapture {
  public:

@@ -29,22 +29,9 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kUsageFailure = 2;
 
-// Writes an error line or a warning to standard error. The text holds names
-// as typed or found: on a terminal no control byte of theirs reaches it.
-void Complain(const std::string& text) {
-  const std::string line = std::string(kProgramName) + ": " + ShownNameOnError(text) + "\n";
-  std::fputs(line.c_str(), stderr);
-}
-
 int Fail(const std::string& name, const std::string& what) {
-  Complain(name.empty() ? what : name + ": " + what);
+  Complain(kProgramName, name.empty() ? what : name + ": " + what);
   return kFailure;
-}
-
-bool WriteToStandardOutput(const std::string& text) {
-  const std::unique_ptr<File> out = File::OpenStandardOutputText();
-  const bool written = out != nullptr && out->Write(text.data(), text.size());
-  return out != nullptr && out->Close() && written;
 }
 
 // True when the file system tells that something of this kind exists.
@@ -224,7 +211,7 @@ int Run(const Options& options) {
   bool anyCell = false;
   for (std::size_t i = 0; i < layers.size(); ++i) {
     if (layers[i].pixels.empty()) {
-      Complain(options.layers[i] + ": " + kEmptyLayer);
+      Complain(kProgramName, options.layers[i] + ": " + kEmptyLayer);
     } else {
       anyCell = true;
     }
@@ -262,7 +249,7 @@ int Run(const Options& options) {
 
   status = WriteDoll(options, outputs, options.preview);
   if (status != 0) return status;
-  if (!WriteToStandardOutput(report)) return Fail(kStandardOutput, kStandardOutputFailed);
+  if (!WriteStandardOutputText(report)) return Fail(kStandardOutput, kStandardOutputFailed);
   return 0;
 }
 
@@ -272,13 +259,13 @@ int Main(std::span<const std::string_view> args) {
   Options options;
   std::string error;
   switch (ParseCommandLine(args, options, error)) {
-    case CommandLine::kHelp: return WriteToStandardOutput(kUsage) ? 0 : Fail(kStandardOutput, kStandardOutputFailed);
+    case CommandLine::kHelp: return WriteStandardOutputText(kUsage) ? 0 : Fail(kStandardOutput, kStandardOutputFailed);
     case CommandLine::kVersion:
-      return WriteToStandardOutput(std::string(kProgramName) + " (kiss_tools) " + KISS_VERSION + "\n")
+      return WriteStandardOutputText(std::string(kProgramName) + " (kiss_tools) " + KISS_VERSION + "\n")
                  ? 0
                  : Fail(kStandardOutput, kStandardOutputFailed);
     case CommandLine::kUsageError:
-      Complain(error);
+      Complain(kProgramName, error);
       std::fputs(kTryHelp, stderr);
       return kUsageFailure;
     case CommandLine::kRun: break;

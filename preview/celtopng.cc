@@ -25,26 +25,11 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kUsageFailure = 2;
 
-void Complain(const std::string& text) {
-  // The text holds names as typed or found: on a terminal no control byte
-  // of theirs reaches it.
-  const std::string line = std::string(kProgramName) + ": " + ShownNameOnError(text) + "\n";
-  std::fputs(line.c_str(), stderr);
-}
-
 int Report(const Problem& problem) {
-  Complain(problem.name.empty() ? problem.what : problem.name + ": " + problem.what);
+  Complain(kProgramName, problem.name.empty() ? problem.what : problem.name + ": " + problem.what);
   if (!problem.usage) return kFailure;
   std::fputs(kTryHelp, stderr);
   return kUsageFailure;
-}
-
-// Writes lines of `text` to standard output; false when it or the close
-// failed.
-bool WriteToStandardOutput(const std::string& text) {
-  const std::unique_ptr<File> out = File::OpenStandardOutputText();
-  const bool written = out != nullptr && out->Write(text.data(), text.size());
-  return out != nullptr && out->Close() && written;
 }
 
 // True when writing `outputPath` would replace one of `inputs`.
@@ -172,9 +157,9 @@ int Main(std::span<const std::string_view> args) {
   // told and ends with status 1 like any other.
   switch (ParseCommandLine(args, options, error)) {
     case CommandLine::kHelp:
-      return WriteToStandardOutput(kUsage) ? 0 : Report({kStandardOutput, kStandardOutputFailed});
+      return WriteStandardOutputText(kUsage) ? 0 : Report({kStandardOutput, kStandardOutputFailed});
     case CommandLine::kVersion:
-      return WriteToStandardOutput(std::string(kProgramName) + " (kiss_tools) " + KISS_VERSION + "\n")
+      return WriteStandardOutputText(std::string(kProgramName) + " (kiss_tools) " + KISS_VERSION + "\n")
                  ? 0
                  : Report({kStandardOutput, kStandardOutputFailed});
     case CommandLine::kUsageError: return Report({{}, error, true});
