@@ -83,25 +83,36 @@ void Crop(std::vector<std::uint32_t>& full, std::uint32_t width, std::uint32_t h
   }
 }
 
-// False for a PNG with a chunk longer than what is left of the file: the
-// decoder would reserve the memory a chunk's length claims before it finds
-// the bytes missing. Other pictures pass.
-bool PngChunksFit(std::span<const std::uint8_t> bytes) {
+// Walks a PNG's chunks. False for a chunk longer than what is left of the
+// file: the decoder would reserve the memory a chunk's length claims before
+// it finds the bytes missing. An empty image-data chunk is allowed and holds
+// nothing, but the decoder copies from it into memory it has not reserved
+// yet; when there is one, `kept` is the file without its empty image-data
+// chunks, else it stays empty. Other pictures pass untouched.
+bool WalkPngChunks(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& kept) {
   constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  kept.clear();
   if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) return true;
+  const auto is = [&](std::size_t at, const char* type) {
+    return std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), type);
+  };
   std::size_t at = 8;
+  std::size_t copied = 0;  // bytes before `at` already in `kept`, or to be
   while (bytes.size() - at >= 8) {
     const std::uint32_t length = std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
                                  std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
     if (length > bytes.size() - at - 8) return false;
-    if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), "IEND")) {
-      return true;
+    if (is(at, "IEND")) break;
+    const std::size_t next = std::min(at + std::size_t{length} + 12, bytes.size());
+    if (length == 0 && is(at, "IDAT")) {
+      kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(copied),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      copied = next;
     }
-    at += std::size_t{length} + 8;
-    if (bytes.size() - at < 4) return true;
-    at += 4;
+    at = next;
   }
+  if (copied != 0) kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(copied), bytes.end());
   return true;
 }
 
@@ -121,10 +132,12 @@ bool ReadLayerSize(std::span<const std::uint8_t> bytes, std::uint32_t& width, st
 
 bool DecodeLayer(std::span<const std::uint8_t> bytes, const std::optional<PackedRgb>& matte, Layer& layer,
                  std::string& what) {
-  if (!PngChunksFit(bytes)) {
+  std::vector<std::uint8_t> kept;
+  if (!WalkPngChunks(bytes, kept)) {
     what = kDamagedChunk;
     return false;
   }
+  if (!kept.empty()) bytes = kept;
   int w = 0, h = 0, channels = 0;
   const int size = ByteCount(bytes);
   const bool deep = stbi_is_16_bit_from_memory(bytes.data(), size) != 0;

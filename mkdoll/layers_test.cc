@@ -150,6 +150,25 @@ TEST(Layers, BmpLayers) {
   EXPECT_EQ(OnCanvas(Decode(bmp24)), (std::vector<std::uint32_t>{0x102030}));
 }
 
+TEST(Layers, EmptyImageDataChunksHoldNothing) {
+  const Bytes rgba = {10, 20, 30, 255, 0, 0, 0, 0, 40, 50, 60, 255, 70, 80, 90, 128};
+  const Bytes png = BuildRgbaPng(2, 2, rgba);
+  const std::size_t idat = 8 + 25;  // after the signature and IHDR
+  ASSERT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
+  // An empty IDAT chunk (its CRC is that of the type alone) before the one
+  // with the data, one between it and IEND, and one just before the end.
+  const Bytes empty = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+  Bytes padded(png.begin(), png.begin() + idat);
+  padded.insert(padded.end(), empty.begin(), empty.end());
+  const std::size_t iend = png.size() - 12;
+  padded.insert(padded.end(), png.begin() + idat, png.begin() + iend);
+  padded.insert(padded.end(), empty.begin(), empty.end());
+  padded.insert(padded.end(), png.begin() + iend, png.end());
+  const std::vector<std::uint32_t> expected = {0x0A141E, T, 0x28323C, 0x46505A};
+  EXPECT_EQ(OnCanvas(Decode(png)), expected);
+  EXPECT_EQ(OnCanvas(Decode(padded)), expected);
+}
+
 TEST(Layers, WhatIsNoPicture) {
   const Bytes truncated = [] {
     Bytes png = BuildRgbaPng(4, 4, Bytes(64, 255));
