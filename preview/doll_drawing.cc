@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "common/console.h"
 #include "preview/messages.h"
@@ -64,21 +65,6 @@ bool ReadNamedCell(const std::string& name, const std::string& hostPath, CellInp
   return ReadCell(*file, std::move(head), size, cell, 1, what);
 }
 
-// Every pixel index of `cell` below its palette's colours per set.
-bool CheckIndices(const CellInput& cell, const PaletteInput& palette, std::string& what) {
-  std::vector<std::uint8_t> row(cell.layout.width);
-  for (std::uint32_t y = 0; y < cell.layout.height; ++y) {
-    DecodeCellRow(cell.bytes, cell.layout, y, row);
-    for (std::uint32_t x = 0; x < cell.layout.width; ++x) {
-      if (row[x] >= palette.layout.colorsPerSet) {
-        what = Format(kIndexTooHigh, x, y, row[x], palette.layout.colorsPerSet, palette.name.c_str());
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 // The set of `palette` that colour set `colorSet` takes: its only one, or
 // that one.
 std::uint32_t PaletteSet(const PaletteInput& palette, std::uint32_t colorSet) {
@@ -121,7 +107,7 @@ bool ReadDoll(const std::string& name, const std::string& hostPath, Doll& doll, 
     CellInput cell{line.file, Beside(hostPath, line.file), {}, {}, line.palette};
     std::string what;
     if (!ReadNamedCell(line.file, cell.hostPath, cell, what) ||
-        !CheckIndices(cell, doll.palettes[line.palette], what)) {
+        !CellIndicesFit(cell, doll.palettes[line.palette], what)) {
       problem = {Where(name, line.line), line.file + ": " + what, false};
       return false;
     }
@@ -155,19 +141,36 @@ bool CheckDollSet(const Doll& doll, std::uint32_t set, Problem& problem) {
   return true;
 }
 
-DollRows::DollRows(const Doll& doll, std::uint32_t set)
-    : width_(doll.config.width), height_(doll.config.height), canvas_{0, 0, 0}, indices_() {
-  const ConfigSet& positions = doll.config.sets[set];
-  // Only the palettes this set draws with have its colour set.
-  colors_.resize(doll.palettes.size());
-  const auto colors = [&](std::size_t i) -> const std::vector<Rgb8>* {
+namespace {
+
+// Set `set` of every palette the canvas or a cell of the set draws with, by
+// palette number; empty for the others.
+std::vector<std::vector<Rgb8>> UsedColors(const Doll& doll, std::uint32_t set) {
+  const std::uint32_t colorSet = doll.config.sets[set].colorSet;
+  std::vector<std::vector<Rgb8>> colors(doll.palettes.size());
+  const auto use = [&](std::size_t i) {
     const PaletteInput& palette = doll.palettes[i];
-    if (colors_[i].empty()) {
-      colors_[i] = DecodePaletteSet(palette.bytes, palette.layout, PaletteSet(palette, positions.colorSet));
-    }
-    return &colors_[i];
+    if (colors[i].empty()) colors[i] = DecodePaletteSet(palette.bytes, palette.layout, PaletteSet(palette, colorSet));
   };
-  canvas_ = (*colors(0))[0];
+  use(0);
+  for (const ConfigCell& line : doll.config.cells) {
+    if (DrawnIn(doll, line, set)) use(line.palette);
+  }
+  return colors;
+}
+
+Rgba8 Opaque(const Rgb8& color) { return {color[0], color[1], color[2], 0xFF}; }
+
+}  // namespace
+
+DollRows::DollRows(const Doll& doll, std::uint32_t set)
+    : width_(doll.config.width),
+      height_(doll.config.height),
+      canvas_{0, 0, 0},
+      colors_(UsedColors(doll, set)),
+      indexed_(Opaque(colors_[0][0]), colors_) {
+  canvas_ = colors_[0][0];
+  const ConfigSet& positions = doll.config.sets[set];
   for (std::size_t i = doll.cells.size(); i-- > 0;) {
     const ConfigCell& line = doll.config.cells[i];
     if (!DrawnIn(doll, line, set)) continue;
@@ -177,18 +180,12 @@ DollRows::DollRows(const Doll& doll, std::uint32_t set)
     const std::int64_t top = std::int64_t{at.y} + cell.layout.offsetY;
     // A cell wholly off the canvas is never looked at again.
     if (left >= width_ || top >= height_ || left + cell.layout.width <= 0 || top + cell.layout.height <= 0) continue;
-    placed_.push_back({&cell, colors(cell.palette), left, top});
+    placed_.push_back({&cell, line.palette, left, top});
   }
 }
 
-void DollRows::Row(std::uint32_t y, std::uint8_t* rgba) {
-  for (std::uint32_t x = 0; x < width_; ++x) {
-    std::uint8_t* pixel = rgba + std::size_t{x} * 4;
-    pixel[0] = canvas_[0];
-    pixel[1] = canvas_[1];
-    pixel[2] = canvas_[2];
-    pixel[3] = 0xFF;
-  }
+template <typename Draw>
+void DollRows::DrawCells(std::uint32_t y, Draw draw) {
   for (const Placed& placed : placed_) {
     const CellLayout& layout = placed.cell->layout;
     const std::int64_t row = std::int64_t{y} - placed.top;
@@ -197,16 +194,30 @@ void DollRows::Row(std::uint32_t y, std::uint8_t* rgba) {
     DecodeCellRow(placed.cell->bytes, layout, static_cast<std::uint32_t>(row), indices_);
     const std::int64_t first = std::max<std::int64_t>(0, -placed.left);
     const std::int64_t last = std::min<std::int64_t>(layout.width, std::int64_t{width_} - placed.left);
-    for (std::int64_t x = first; x < last; ++x) {
-      const std::uint8_t index = indices_[static_cast<std::size_t>(x)];
-      if (index == 0) continue;
-      const Rgb8& color = (*placed.colors)[index];
-      std::uint8_t* pixel = rgba + static_cast<std::size_t>(placed.left + x) * 4;
-      pixel[0] = color[0];
-      pixel[1] = color[1];
-      pixel[2] = color[2];
-    }
+    draw(placed, static_cast<std::size_t>(placed.left + first), indices_.data() + first,
+         static_cast<std::size_t>(last - first));
   }
+}
+
+void DollRows::Row(std::uint32_t y, std::uint8_t* rgba) {
+  const Rgba8 canvas = Opaque(canvas_);
+  for (std::uint32_t x = 0; x < width_; ++x) std::memcpy(rgba + std::size_t{x} * 4, canvas.data(), 4);
+  DrawCells(y, [&](const Placed& placed, std::size_t at, const std::uint8_t* indices, std::size_t count) {
+    const std::vector<Rgb8>& colors = colors_[placed.palette];
+    for (std::size_t x = 0; x < count; ++x) {
+      if (indices[x] != 0) std::memcpy(rgba + (at + x) * 4, colors[indices[x]].data(), 3);
+    }
+  });
+}
+
+void DollRows::IndexRow(std::uint32_t y, std::uint8_t* indices) {
+  std::memset(indices, 0, width_);
+  DrawCells(y, [&](const Placed& placed, std::size_t at, const std::uint8_t* cell, std::size_t count) {
+    const std::array<std::uint8_t, 256>& table = indexed_.Table(placed.palette);
+    for (std::size_t x = 0; x < count; ++x) {
+      if (cell[x] != 0) indices[at + x] = table[cell[x]];
+    }
+  });
 }
 
 bool DrawDollToPng(const std::string& configPath, std::uint32_t set, File& out, Problem& problem) {

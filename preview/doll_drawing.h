@@ -12,12 +12,14 @@
 #define KISS_PREVIEW_DOLL_DRAWING_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/host_file.h"
 #include "formats/doll_config.h"
 #include "formats/palette_colors.h"
+#include "preview/drawing.h"
 #include "preview/inputs.h"
 #include "preview/picture_rows.h"
 
@@ -57,19 +59,28 @@ class DollRows : public PictureRows {
   std::uint32_t Width() const override { return width_; }
   std::uint32_t Height() const override { return height_; }
   void Row(std::uint32_t y, std::uint8_t* rgba) override;
+  std::span<const Rgba8> Colors() const override { return indexed_.Colors(); }
+  void IndexRow(std::uint32_t y, std::uint8_t* indices) override;
 
  private:
   struct Placed {
     const CellInput* cell;
-    const std::vector<Rgb8>* colors;
+    std::size_t palette;
     std::int64_t left;
     std::int64_t top;
   };
+  // Calls `draw(placed, x, indices, count)` for every cell that covers row
+  // `y`, back to front, with the `count` pixel indices it has there from
+  // canvas column `x` on (0 is see-through).
+  template <typename Draw>
+  void DrawCells(std::uint32_t y, Draw draw);
+
   std::uint32_t width_;
   std::uint32_t height_;
   Rgb8 canvas_;
-  std::vector<std::vector<Rgb8>> colors_;  // by palette number
+  std::vector<std::vector<Rgb8>> colors_;  // by palette number; empty for one not drawn
   std::vector<Placed> placed_;             // back first
+  IndexedColors indexed_;
   std::vector<std::uint8_t> indices_;
 };
 

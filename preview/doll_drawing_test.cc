@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/celtopng/index_rows.h"
 #include "tests/celtopng/png_reader.h"
 #include "tests/support/temp_dir.h"
 
@@ -82,8 +83,10 @@ void WriteDollFiles(const ScopedTempDir& dir, const std::string& config = kConfi
   WriteFile(dir / "doll.cnf", config);
 }
 
+// Set `set` drawn; its rows as indices must be the same pixels.
 Rows Draw(const Doll& doll, std::uint32_t set) {
   DollRows rows(doll, set);
+  celtopng_test::ExpectIndexRowsAreRows(rows);
   Rows drawn(rows.Height());
   std::vector<std::uint8_t> rgba(std::size_t{rows.Width()} * 4);
   for (std::uint32_t y = 0; y < rows.Height(); ++y) {

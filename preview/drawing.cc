@@ -17,6 +17,17 @@ void PutPixel(std::uint8_t* rgba, std::size_t x, const Rgb& color) {
   pixel[3] = 0xFF;
 }
 
+// Set `set` of every palette a cell of `inputs` draws with, by palette
+// number; empty for the others.
+std::vector<std::vector<Rgb8>> UsedColors(const Inputs& inputs, std::uint32_t set) {
+  std::vector<std::vector<Rgb8>> colors(inputs.palettes.size());
+  for (const CellInput& cell : inputs.cells) {
+    const PaletteInput& palette = inputs.palettes[cell.palette];
+    if (colors[cell.palette].empty()) colors[cell.palette] = DecodePaletteSet(palette.bytes, palette.layout, set);
+  }
+  return colors;
+}
+
 // A row of `width` pixels, all transparent or all `background`.
 void Clear(std::uint8_t* rgba, std::uint32_t width, const std::optional<Rgb>& background) {
   if (!background) {
@@ -27,6 +38,26 @@ void Clear(std::uint8_t* rgba, std::uint32_t width, const std::optional<Rgb>& ba
 }
 
 }  // namespace
+
+IndexedColors::IndexedColors(const Rgba8& first, const std::vector<std::vector<Rgb8>>& colors)
+    : colors_{first}, tables_(colors.size()) {
+  for (std::size_t palette = 0; palette < colors.size(); ++palette) {
+    std::array<std::uint8_t, 256>& table = tables_[palette];
+    table.fill(0);
+    for (std::size_t i = 1; i < colors[palette].size() && i < table.size(); ++i) {
+      const Rgb8& color = colors[palette][i];
+      const Rgba8 rgba = {color[0], color[1], color[2], 0xFF};
+      const auto found = std::find(colors_.begin(), colors_.end(), rgba);
+      if (found == colors_.end() && colors_.size() == 256) {
+        colors_.clear();
+        tables_.clear();
+        return;
+      }
+      table[i] = static_cast<std::uint8_t>(found - colors_.begin());
+      if (found == colors_.end()) colors_.push_back(rgba);
+    }
+  }
+}
 
 bool PlanCellCanvas(const Inputs& inputs, unsigned scale, const std::string& outputName, CellCanvas& canvas,
                     Problem& problem) {
@@ -52,21 +83,29 @@ bool PlanCellCanvas(const Inputs& inputs, unsigned scale, const std::string& out
   return true;
 }
 
-bool CheckCellIndices(const Inputs& inputs, Problem& problem) {
-  std::vector<std::uint8_t> row;
-  for (const CellInput& cell : inputs.cells) {
-    const PaletteInput& palette = inputs.palettes[cell.palette];
-    const CellLayout& layout = cell.layout;
-    row.resize(layout.width);
-    for (std::uint32_t y = 0; y < layout.height; ++y) {
-      DecodeCellRow(cell.bytes, layout, y, row);
-      for (std::uint32_t x = 0; x < layout.width; ++x) {
-        if (row[x] >= palette.layout.colorsPerSet) {
-          problem = {cell.name, Format(kIndexTooHigh, x, y, row[x], palette.layout.colorsPerSet, palette.name.c_str()),
-                     false};
-          return false;
-        }
+bool CellIndicesFit(const CellInput& cell, const PaletteInput& palette, std::string& what) {
+  const CellLayout& layout = cell.layout;
+  // A palette of as many colours as the depth can name takes any index.
+  if (HasCellDepth(layout) && palette.layout.colorsPerSet >= (std::uint32_t{1} << layout.bitsPerPixel)) return true;
+  std::vector<std::uint8_t> row(layout.width);
+  for (std::uint32_t y = 0; y < layout.height; ++y) {
+    DecodeCellRow(cell.bytes, layout, y, row);
+    for (std::uint32_t x = 0; x < layout.width; ++x) {
+      if (row[x] >= palette.layout.colorsPerSet) {
+        what = Format(kIndexTooHigh, x, y, row[x], palette.layout.colorsPerSet, palette.name.c_str());
+        return false;
       }
+    }
+  }
+  return true;
+}
+
+bool CheckCellIndices(const Inputs& inputs, Problem& problem) {
+  for (const CellInput& cell : inputs.cells) {
+    std::string what;
+    if (!CellIndicesFit(cell, inputs.palettes[cell.palette], what)) {
+      problem = {cell.name, what, false};
+      return false;
     }
   }
   return true;
@@ -74,16 +113,15 @@ bool CheckCellIndices(const Inputs& inputs, Problem& problem) {
 
 CellRows::CellRows(const Inputs& inputs, std::uint32_t set, const std::optional<Rgb>& background,
                    const CellCanvas& canvas)
-    : inputs_(inputs), background_(background), canvas_(canvas), colors_(inputs.palettes.size()) {
-  for (const CellInput& cell : inputs.cells) {
-    const PaletteInput& palette = inputs.palettes[cell.palette];
-    std::vector<Rgb8>& colors = colors_[cell.palette];
-    if (colors.empty()) colors = DecodePaletteSet(palette.bytes, palette.layout, set);
-  }
-}
+    : inputs_(inputs),
+      background_(background),
+      canvas_(canvas),
+      colors_(UsedColors(inputs, set)),
+      indexed_(background ? Rgba8{(*background)[0], (*background)[1], (*background)[2], 0xFF} : Rgba8{0, 0, 0, 0},
+               colors_) {}
 
-void CellRows::Row(std::uint32_t y, std::uint8_t* rgba) {
-  Clear(rgba, canvas_.width, background_);
+template <typename Draw>
+void CellRows::DrawCells(std::uint32_t y, Draw draw) {
   const std::int64_t canvasY = canvas_.top + y;
   for (const CellInput& cell : inputs_.cells) {
     const CellLayout& layout = cell.layout;
@@ -91,12 +129,28 @@ void CellRows::Row(std::uint32_t y, std::uint8_t* rgba) {
     if (row < 0 || row >= layout.height) continue;
     indices_.resize(layout.width);
     DecodeCellRow(cell.bytes, layout, static_cast<std::uint32_t>(row), indices_);
-    const std::vector<Rgb8>& colors = colors_[cell.palette];
-    const std::size_t x0 = static_cast<std::size_t>(layout.offsetX - canvas_.left);
-    for (std::uint32_t x = 0; x < layout.width; ++x) {
-      if (indices_[x] != 0) PutPixel(rgba, x0 + x, colors[indices_[x]]);
-    }
+    draw(cell, static_cast<std::size_t>(layout.offsetX - canvas_.left));
   }
+}
+
+void CellRows::Row(std::uint32_t y, std::uint8_t* rgba) {
+  Clear(rgba, canvas_.width, background_);
+  DrawCells(y, [&](const CellInput& cell, std::size_t at) {
+    const std::vector<Rgb8>& colors = colors_[cell.palette];
+    for (std::size_t x = 0; x < indices_.size(); ++x) {
+      if (indices_[x] != 0) PutPixel(rgba, at + x, colors[indices_[x]]);
+    }
+  });
+}
+
+void CellRows::IndexRow(std::uint32_t y, std::uint8_t* indices) {
+  std::memset(indices, 0, canvas_.width);
+  DrawCells(y, [&](const CellInput& cell, std::size_t at) {
+    const std::array<std::uint8_t, 256>& table = indexed_.Table(cell.palette);
+    for (std::size_t x = 0; x < indices_.size(); ++x) {
+      if (indices_[x] != 0) indices[at + x] = table[indices_[x]];
+    }
+  });
 }
 
 bool PlanSwatches(const Inputs& inputs, unsigned scale, const std::string& outputName, std::uint32_t& height,
@@ -141,6 +195,17 @@ void ScaledRows::Row(std::uint32_t y, std::uint8_t* rgba) {
   for (std::uint32_t x = 0; x < width; ++x) {
     for (unsigned k = 0; k < scale_; ++k) std::memcpy(rgba + (std::size_t{x} * scale_ + k) * 4, &row_[x * 4], 4);
   }
+}
+
+void ScaledRows::IndexRow(std::uint32_t y, std::uint8_t* indices) {
+  const std::uint32_t source = y / scale_;
+  if (source != indexRowY_) {
+    indexRow_.resize(rows_.Width());
+    rows_.IndexRow(source, indexRow_.data());
+    indexRowY_ = source;
+  }
+  for (std::uint32_t x = 0; x < rows_.Width(); ++x)
+    std::memset(indices + std::size_t{x} * scale_, indexRow_[x], scale_);
 }
 
 Picture PictureOf(PictureRows& rows, unsigned channels) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "preview/inputs.h"
@@ -36,6 +37,25 @@ struct CellCanvas {
   std::uint32_t height = 0;
 };
 
+// The colours of a drawing through palettes as one list (what
+// PictureRows::Colors gives): `first` at index 0, for index 0 of a cell and
+// what no cell covers, then colours 1 on of each palette in turn, each
+// colour once. `colors` holds a palette's colours by palette number, empty
+// for a palette the drawing does not use. Past 256 colours there is no list.
+class IndexedColors {
+ public:
+  IndexedColors(const Rgba8& first, const std::vector<std::vector<Rgb8>>& colors);
+
+  // The list; empty when the colours are more than 256.
+  std::span<const Rgba8> Colors() const { return colors_; }
+  // From a pixel index of a cell through palette `palette` to the list's.
+  const std::array<std::uint8_t, 256>& Table(std::size_t palette) const { return tables_[palette]; }
+
+ private:
+  std::vector<Rgba8> colors_;
+  std::vector<std::array<std::uint8_t, 256>> tables_;  // by palette number
+};
+
 // Finds the canvas of the cells of `inputs`: from (min(0, left edges),
 // min(0, top edges)) to the largest right and bottom edges. Returns false
 // with `problem` filled, naming `outputName`, for a canvas of no pixels or
@@ -43,8 +63,12 @@ struct CellCanvas {
 bool PlanCellCanvas(const Inputs& inputs, unsigned scale, const std::string& outputName, CellCanvas& canvas,
                     Problem& problem);
 
-// Tests every pixel index of every cell, in order, against its palette's
-// colours per set. Returns false with `problem` filled at the first beyond.
+// Tests every pixel index of `cell` against the colours per set of
+// `palette`. Returns false with `what` filled at the first beyond.
+bool CellIndicesFit(const CellInput& cell, const PaletteInput& palette, std::string& what);
+
+// The same for every cell of `inputs`, in order, with its palette; returns
+// false with `problem` filled, naming the cell, at the first beyond.
 bool CheckCellIndices(const Inputs& inputs, Problem& problem);
 
 // The cells of `inputs` drawn in order (a later one over an earlier one),
@@ -60,12 +84,21 @@ class CellRows : public PictureRows {
   std::uint32_t Width() const override { return canvas_.width; }
   std::uint32_t Height() const override { return canvas_.height; }
   void Row(std::uint32_t y, std::uint8_t* rgba) override;
+  std::span<const Rgba8> Colors() const override { return indexed_.Colors(); }
+  void IndexRow(std::uint32_t y, std::uint8_t* indices) override;
 
  private:
+  // Calls `draw(cell, x)` for every cell that covers row `y`, in order,
+  // with its pixel indices there in `indices_` and `x` the canvas column
+  // of the first.
+  template <typename Draw>
+  void DrawCells(std::uint32_t y, Draw draw);
+
   const Inputs& inputs_;
   std::optional<Rgb> background_;
   CellCanvas canvas_;
   std::vector<std::vector<Rgb8>> colors_;  // by palette, of set `set`
+  IndexedColors indexed_;
   std::vector<std::uint8_t> indices_;
 };
 
@@ -99,12 +132,16 @@ class ScaledRows : public PictureRows {
   std::uint32_t Width() const override { return rows_.Width() * scale_; }
   std::uint32_t Height() const override { return rows_.Height() * scale_; }
   void Row(std::uint32_t y, std::uint8_t* rgba) override;
+  std::span<const Rgba8> Colors() const override { return rows_.Colors(); }
+  void IndexRow(std::uint32_t y, std::uint8_t* indices) override;
 
  private:
   PictureRows& rows_;
   unsigned scale_;
   std::vector<std::uint8_t> row_;
   std::uint32_t rowY_ = UINT32_MAX;  // which row `row_` holds
+  std::vector<std::uint8_t> indexRow_;
+  std::uint32_t indexRowY_ = UINT32_MAX;  // which row `indexRow_` holds
 };
 
 // The whole picture of `rows`: RGBA, or RGB (alpha dropped) when

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/celtopng/index_rows.h"
 
 namespace kiss::preview {
 namespace {
@@ -221,6 +224,56 @@ TEST(DrawingTest, ScaledRowsAreTheScaledPicture) {
   EXPECT_EQ(expected.height, got.height);
   EXPECT_EQ(expected.pixels, got.pixels);
   EXPECT_EQ((std::vector<std::string>{"...", "1.3", "45."}), Indices(PictureOf(rows, 4)));
+}
+
+TEST(DrawingTest, RowsAsIndicesAreTheRowsThroughTheListedColors) {
+  // Two palettes of two sets; cells over each other, one reaching left and
+  // up; colour 5 of the second palette is colour 5 of the first, and the
+  // background colour 2 of the first's set 0.
+  Inputs inputs;
+  inputs.palettes.push_back(Palette(2));
+  inputs.palettes.push_back(Palette(2));
+  inputs.palettes[1].bytes[32 + 3 * 7] = 99;
+  inputs.cells.push_back(Cell(3, 2, -1, -1, {1, 0, 3, 4, 5, 0}));
+  inputs.cells.push_back(Cell(2, 2, 1, 0, {0, 5, 7, 0}, 1));
+  CellCanvas canvas;
+  Problem problem;
+  ASSERT_TRUE(PlanCellCanvas(inputs, 2, "out.png", canvas, problem)) << problem.what;
+  for (const std::optional<Rgb>& background : {std::optional<Rgb>(), std::optional<Rgb>(Rgb{2, 102, 200})}) {
+    for (std::uint32_t set : {0u, 1u}) {
+      SCOPED_TRACE(testing::Message() << "set " << set << (background ? ", a background" : ""));
+      CellRows rows(inputs, set, background, canvas);
+      celtopng_test::ExpectIndexRowsAreRows(rows);
+      ScaledRows scaled(rows, 2);
+      celtopng_test::ExpectIndexRowsAreRows(scaled);
+    }
+  }
+}
+
+TEST(DrawingTest, IndexedColorsListEachColorOnceUpTo256) {
+  const auto color = [](std::uint32_t i) {
+    return Rgb8{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 7};
+  };
+  std::vector<Rgb8> first, second;
+  for (std::uint32_t i = 0; i < 200; ++i) first.push_back(color(i));
+  for (std::uint32_t i = 0; i < 200; ++i) second.push_back(color(i + 100));
+  // Colour 0 of a palette is see-through: never listed.
+  const IndexedColors some(Rgba8{0, 0, 0, 0}, {first, {}, std::vector<Rgb8>(first.begin(), first.begin() + 50)});
+  ASSERT_EQ(200u, some.Colors().size());
+  EXPECT_EQ((Rgba8{0, 0, 0, 0}), some.Colors()[0]);
+  for (std::uint32_t i = 1; i < 200; ++i) {
+    EXPECT_EQ(i, some.Table(0)[i]);
+    if (i < 50) {
+      EXPECT_EQ(i, some.Table(2)[i]);
+    }
+  }
+  // 199 + 100 new colours: more than an indexed PNG holds.
+  EXPECT_TRUE(IndexedColors(Rgba8{1, 2, 3, 255}, {first, second}).Colors().empty());
+  // Exactly 256, the first colour among the palette's.
+  second.resize(157);
+  const IndexedColors full(Rgba8{150, 0, 7, 255}, {first, second});
+  ASSERT_EQ(256u, full.Colors().size());
+  EXPECT_EQ(0, full.Table(0)[150]);
 }
 
 TEST(DrawingTest, ScalingMakesEveryPixelASquare) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "preview/picture_as_rows.h"
@@ -91,24 +92,21 @@ class ColorTable {
     return Search(key);
   }
 
-  // Puts the colours that are not opaque first, so that the transparency
-  // chunk can stop at the last of them, and returns how many there are.
-  std::size_t TranslucentFirst() {
+  // The colours by index, those that are not opaque first, so that the
+  // transparency chunk can stop at the last of them: the table then holds
+  // them at these indices.
+  std::vector<Rgba8> TranslucentFirst() {
     std::stable_partition(colors_.begin(), colors_.end(), [](std::uint32_t key) { return Alpha(key) != 255; });
     slots_.fill(0);
     const std::vector<std::uint32_t> colors = std::move(colors_);
     colors_.clear();
-    std::size_t translucent = 0;
-    for (const std::uint32_t key : colors) {
-      IndexOf(key);
-      if (Alpha(key) != 255) ++translucent;
+    std::vector<Rgba8> list(colors.size());
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+      IndexOf(colors[i]);
+      std::memcpy(list[i].data(), &colors[i], 4);
     }
-    return translucent;
+    return list;
   }
-
-  // The RGBA bytes of index `i`.
-  void Color(std::size_t i, std::uint8_t* rgba) const { std::memcpy(rgba, &colors_[i], 4); }
-  std::size_t size() const { return colors_.size(); }
 
  private:
   static constexpr std::size_t kSlots = 1024;
@@ -251,41 +249,49 @@ void WriteHeader(ChunkWriter& writer, std::uint32_t width, std::uint32_t height,
   writer.Chunk("IHDR", header, sizeof header);
 }
 
-void WritePalette(ChunkWriter& writer, const ColorTable& table, std::size_t translucent) {
+// The palette of `colors` (at most 256), and the alpha of each up to the
+// last that is not opaque.
+void WritePalette(ChunkWriter& writer, std::span<const Rgba8> colors) {
   std::array<std::uint8_t, 3 * ColorTable::kMaxColors> palette;
   std::array<std::uint8_t, ColorTable::kMaxColors> alphas;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    std::uint8_t rgba[4];
-    table.Color(i, rgba);
-    std::memcpy(&palette[3 * i], rgba, 3);
-    alphas[i] = rgba[3];
+  std::size_t translucent = 0;
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    std::memcpy(&palette[3 * i], colors[i].data(), 3);
+    alphas[i] = colors[i][3];
+    if (alphas[i] != 255) translucent = i + 1;
   }
-  writer.Chunk("PLTE", palette.data(), 3 * table.size());
+  writer.Chunk("PLTE", palette.data(), 3 * colors.size());
   if (translucent > 0) writer.Chunk("tRNS", alphas.data(), translucent);
 }
 
 // The rows as palette indices, each after filter byte 0: on drawings the
-// indices compressed best as they are.
-bool WriteIndexRows(PictureRows& rows, std::vector<std::uint8_t>& rgba, ColorTable& table, ImageData& data) {
-  const std::size_t width = rows.Width();
-  std::vector<std::uint8_t> line(1 + width);
+// indices compressed best as they are. `fill(y, indices)` gives row `y`.
+template <typename Fill>
+bool WriteIndexRows(std::uint32_t width, std::uint32_t height, ImageData& data, Fill fill) {
+  std::vector<std::uint8_t> line(1 + std::size_t{width});
   line[0] = kFilterNone;
-  for (std::uint32_t y = 0; y < rows.Height(); ++y) {
-    rows.Row(y, rgba.data());
-    const std::uint8_t* pixel = rgba.data();
-    std::uint32_t last = ~Key(pixel);
-    std::uint8_t lastIndex = 0;
-    for (std::size_t x = 0; x < width; ++x, pixel += 4) {
-      const std::uint32_t key = Key(pixel);
-      if (key != last) {
-        last = key;
-        lastIndex = static_cast<std::uint8_t>(table.IndexOf(key));
-      }
-      line[1 + x] = lastIndex;
-    }
+  for (std::uint32_t y = 0; y < height; ++y) {
+    fill(y, line.data() + 1);
     if (!data.Add(line.data(), line.size())) return false;
   }
   return true;
+}
+
+// Row `y` of `rows` as indices into `table`, which holds all its colours.
+void LookUpRow(PictureRows& rows, std::uint32_t y, std::vector<std::uint8_t>& rgba, ColorTable& table,
+               std::uint8_t* indices) {
+  rows.Row(y, rgba.data());
+  const std::uint8_t* pixel = rgba.data();
+  std::uint32_t last = ~Key(pixel);
+  std::uint8_t lastIndex = 0;
+  for (std::size_t x = 0; x < rows.Width(); ++x, pixel += 4) {
+    const std::uint32_t key = Key(pixel);
+    if (key != last) {
+      last = key;
+      lastIndex = static_cast<std::uint8_t>(table.IndexOf(key));
+    }
+    indices[x] = lastIndex;
+  }
 }
 
 // The rows as RGB or RGBA samples, each after filter byte 0 too: with
@@ -314,18 +320,32 @@ bool Encode(PictureRows& rows, ChunkWriter& writer) {
   const std::uint32_t width = rows.Width();
   const std::uint32_t height = rows.Height();
   if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
-  std::vector<std::uint8_t> rgba(std::size_t{width} * 4);
-  ColorTable table;
-  const Survey survey = SurveyColors(rows, rgba, table);
   ImageData data(writer);
-  if (survey.fitsPalette) {
-    const std::size_t translucent = table.TranslucentFirst();
+  const std::span<const Rgba8> listed = rows.Colors();
+  if (!listed.empty() && listed.size() <= ColorTable::kMaxColors) {
+    // The drawing's own indices, in one pass.
     WriteHeader(writer, width, height, kColorTypePalette);
-    WritePalette(writer, table, translucent);
-    if (!data.Start() || !WriteIndexRows(rows, rgba, table, data)) return false;
+    WritePalette(writer, listed);
+    if (!data.Start() ||
+        !WriteIndexRows(width, height, data, [&](std::uint32_t y, std::uint8_t* line) { rows.IndexRow(y, line); })) {
+      return false;
+    }
   } else {
-    WriteHeader(writer, width, height, survey.opaque ? kColorTypeRgb : kColorTypeRgba);
-    if (!data.Start() || !WriteSampleRows(rows, rgba, survey.opaque, data)) return false;
+    std::vector<std::uint8_t> rgba(std::size_t{width} * 4);
+    ColorTable table;
+    const Survey survey = SurveyColors(rows, rgba, table);
+    if (survey.fitsPalette) {
+      WriteHeader(writer, width, height, kColorTypePalette);
+      WritePalette(writer, table.TranslucentFirst());
+      if (!data.Start() || !WriteIndexRows(width, height, data, [&](std::uint32_t y, std::uint8_t* line) {
+            LookUpRow(rows, y, rgba, table, line);
+          })) {
+        return false;
+      }
+    } else {
+      WriteHeader(writer, width, height, survey.opaque ? kColorTypeRgb : kColorTypeRgba);
+      if (!data.Start() || !WriteSampleRows(rows, rgba, survey.opaque, data)) return false;
+    }
   }
   if (!data.Finish()) return false;
   writer.Chunk("IEND", nullptr, 0);

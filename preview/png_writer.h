@@ -10,15 +10,17 @@
 namespace kiss::preview {
 
 // Encodes the picture `rows` gives as PNG, writes it to `file` and closes
-// the file. A picture of at most 256 distinct RGBA values is written with a
-// palette (and a transparency chunk when any of them is not opaque), any
-// other as RGB when every pixel is opaque, else as RGBA. The rows are read
-// twice, from row 0 down each time: once to count the colours (stopping
-// where the answer is known: past 256 colours and a transparent pixel),
-// once to write them; only a few rows are held at a time. Returns false for a picture of
-// no pixels or one too big for PNG, when compression failed, or when any
-// write or the close failed (a kReplace file is then abandoned, leaving the
-// old one).
+// the file. A drawing that lists its colours (PictureRows::Colors) is
+// written with that palette, its rows read once as indices. Otherwise a
+// picture of at most 256 distinct RGBA values is written with a palette of
+// them, any other as RGB when every pixel is opaque, else as RGBA; the rows
+// are then read twice, from row 0 down each time: once to count the colours
+// (stopping where the answer is known: past 256 colours and a transparent
+// pixel), once to write them. A palette comes with a transparency chunk
+// when any of its colours is not opaque. Only a few rows are held at a
+// time. Returns false for a picture of no pixels or one too big for PNG,
+// when compression failed, or when any write or the close failed (a
+// kReplace file is then abandoned, leaving the old one).
 bool WritePng(PictureRows& rows, File& file);
 
 // The same for a whole picture in memory.

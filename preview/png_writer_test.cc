@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,62 @@ TEST(PngWriterTest, ReadsBackAsDrawnInTheSmallestColorTypeThatHoldsIt) {
     EXPECT_EQ(c.colorType, ColorType(png));
     ExpectPixels(png, c.width, c.height, rows.rgba());
   }
+}
+
+// A drawing that lists its colours and gives its rows as indices into
+// them, once each and in order; it fails the test when asked for a row of
+// pixels.
+class ListedRows : public PictureRows {
+ public:
+  ListedRows(std::uint32_t width, std::vector<Rgba8> colors, Pixels indices)
+      : width_(width), colors_(std::move(colors)), indices_(std::move(indices)) {}
+
+  std::uint32_t Width() const override { return width_; }
+  std::uint32_t Height() const override { return static_cast<std::uint32_t>(indices_.size() / width_); }
+  void Row(std::uint32_t, std::uint8_t*) override { ADD_FAILURE() << "a row of pixels asked for"; }
+  std::span<const Rgba8> Colors() const override { return colors_; }
+  void IndexRow(std::uint32_t y, std::uint8_t* indices) override {
+    EXPECT_EQ(next_++, y) << "rows asked for out of order or twice";
+    std::copy_n(&indices_[std::size_t{y} * width_], width_, indices);
+  }
+  // The pixels the rows stand for.
+  Pixels rgba() const {
+    Pixels out;
+    for (const std::uint8_t i : indices_) out.insert(out.end(), colors_[i].begin(), colors_[i].end());
+    return out;
+  }
+
+ private:
+  std::uint32_t width_;
+  std::vector<Rgba8> colors_;
+  Pixels indices_;
+  std::uint32_t next_ = 0;
+};
+
+// The length of the first chunk of type `type` in `png`; -1 when there is none.
+long ChunkLength(const std::vector<std::uint8_t>& png, const std::string& type) {
+  for (std::size_t at = 8; at + 8 <= png.size();) {
+    const std::uint32_t length = std::uint32_t{png[at]} << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    if (std::string(png.begin() + at + 4, png.begin() + at + 8) == type) return length;
+    at += std::size_t{length} + 12;
+  }
+  return -1;
+}
+
+TEST(PngWriterTest, WritesTheColorsADrawingListsWithItsIndicesInOnePass) {
+  // A transparent colour between opaque ones, and one no pixel takes.
+  const std::vector<Rgba8> colors = {{9, 8, 7, 255}, {0, 0, 0, 0}, {1, 2, 3, 255}, {4, 5, 6, 255}};
+  ListedRows rows(5, colors, {0, 1, 2, 1, 0, 2, 2, 2, 1, 1, 0, 0, 0, 0, 0});
+  const std::vector<std::uint8_t> png = Written(rows);
+  EXPECT_EQ(3, ColorType(png));
+  EXPECT_EQ(12, ChunkLength(png, "PLTE"));
+  EXPECT_EQ(2, ChunkLength(png, "tRNS"));
+  ExpectPixels(png, 5, 3, rows.rgba());
+  // Every colour opaque: no transparency chunk.
+  ListedRows opaque(2, {{9, 8, 7, 255}, {1, 2, 3, 255}}, {1, 0, 0, 1});
+  const std::vector<std::uint8_t> opaquePng = Written(opaque);
+  EXPECT_EQ(-1, ChunkLength(opaquePng, "tRNS"));
+  ExpectPixels(opaquePng, 2, 2, opaque.rgba());
 }
 
 TEST(PngWriterTest, WritesAWholePictureOfEitherChannelCountAsItsRows) {
