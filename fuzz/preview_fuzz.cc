@@ -18,7 +18,9 @@
 // palette's colours and the canvas, from min(0, left and top edges) to the
 // largest right and bottom edges, is neither empty nor over the limits, and
 // then the picture has that size (swatches: 256 wide, 16 rows a 16 colours);
-// scaling multiplies both sides; the terminal text has one line per two rows;
+// scaling multiplies both sides; a drawing of cells lists its colours, each
+// once, and its rows as indices into them are its pixels; the terminal text
+// has one line per two rows;
 // the PNG of a picture is one: its signature, an 8-bit RGBA or RGB header of
 // the picture's size, and the end chunk last. To bound a run's time, the
 // picture is scaled only when the result has at most 2^18 pixels, and drawn
@@ -424,6 +426,34 @@ void DrawSwatchesInMemory(Inputs& inputs, const std::optional<kiss::preview::Rgb
   if (drawn) CheckPicture(picture, 256, rows * 16, scale);
 }
 
+// The cells' rows as indices (what their PNG holds) give the pixels their
+// rows give, through a list of colours each listed once; a palette and a
+// background hold no more than 256.
+void CheckIndexRows(const Inputs& inputs, std::uint32_t set, const std::optional<kiss::preview::Rgb>& background) {
+  kiss::preview::CellCanvas canvas;
+  Problem problem;
+  KISS_FUZZ_CHECK(kiss::preview::PlanCellCanvas(inputs, 1, "x.png", canvas, problem), "a canvas refused");
+  kiss::preview::CellRows rows(inputs, set, background, canvas);
+  const std::span<const kiss::preview::Rgba8> colors = rows.Colors();
+  KISS_FUZZ_CHECK(!colors.empty() && colors.size() <= 256, "the colours of one palette listed");
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    KISS_FUZZ_CHECK(std::find(colors.begin(), colors.begin() + static_cast<std::ptrdiff_t>(i), colors[i]) ==
+                        colors.begin() + static_cast<std::ptrdiff_t>(i),
+                    "a colour listed twice");
+  }
+  std::vector<std::uint8_t> rgba(std::size_t{canvas.width} * 4);
+  std::vector<std::uint8_t> indices(canvas.width);
+  for (std::uint32_t y = 0; y < canvas.height; ++y) {
+    rows.Row(y, rgba.data());
+    rows.IndexRow(y, indices.data());
+    for (std::uint32_t x = 0; x < canvas.width; ++x) {
+      KISS_FUZZ_CHECK(indices[x] < colors.size() &&
+                          std::equal(colors[indices[x]].begin(), colors[indices[x]].end(), &rgba[std::size_t{x} * 4]),
+                      "a row's indices are not its pixels");
+    }
+  }
+}
+
 // Cells are drawn exactly when their set exists, their indices are below
 // their palette's colours and their canvas is neither empty nor over the
 // limits.
@@ -443,6 +473,7 @@ void DrawCellsInMemory(Inputs& inputs, std::uint32_t set, const std::optional<ki
   std::string what;
   const bool expected =
       IndicesValid(inputs) && width > 0 && height > 0 && kiss::preview::PictureFits(width, height, scale, what);
+  if (expected && static_cast<std::uint64_t>(width * height) <= kWholePixels) CheckIndexRows(inputs, set, background);
   const bool drawn = kiss::preview::DrawCells(inputs, set, background, scale, "x.png", picture, problem);
   KISS_FUZZ_CHECK(drawn == expected, "cells drawn exactly when their indices and canvas allow");
   if (drawn) CheckPicture(picture, width, height, scale);
