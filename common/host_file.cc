@@ -251,10 +251,10 @@ bool File::Write(const void* buffer, std::size_t count) {
   }
   blockLength_ = 0;  // what was read may be about to change
   bool ok = true;
-  if (pending_ > 0 && (position_ != blockStart_ + pending_ || pending_ + count > kBlockBytes)) {
+  if (pending_ > 0 && (position_ != blockStart_ + pending_ || pending_ + count > kWriteBytes)) {
     ok = FlushPending();
   }
-  if (count >= kBlockBytes) {
+  if (count >= kWriteBytes) {
     std::size_t done = 0;
     std::uint8_t* writable = const_cast<std::uint8_t*>(bytes);  // only read by the write
     if (!TransferAt(writable, count, position_, true, done) || done != count) {

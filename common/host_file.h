@@ -201,6 +201,11 @@ class File {
   // Blocks are read from file positions on a page, into memory on a page:
   // the system copies a page it holds fastest to a page of its own.
   static constexpr std::size_t kBlockBytes = std::size_t{128} << 10;
+  // What is written goes to the file from the block's first pages, this
+  // much at a time: a file written in small pieces (a cell, row by row)
+  // costs a few more calls than a whole block would, but touches no more
+  // of the block's memory for a large file than for a small one.
+  static constexpr std::size_t kWriteBytes = std::size_t{32} << 10;
   static constexpr std::uint64_t kPageBytes = 4096;
 
   int fd_ = -1;
