@@ -58,6 +58,7 @@
 
 #include "common/file_names.h"
 #include "common/host_file.h"
+#include "formats/png_signature.h"
 #include "fuzz/fuzz_util.h"
 #include "fuzz/process_io.h"
 #include "preview/celtopng.h"
@@ -153,16 +154,12 @@ std::uint32_t Be32(std::span<const std::uint8_t> bytes, std::size_t at) {
          bytes[at + 3];
 }
 
-constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-
 // A PNG: the signature, then chunks (length, type, data, CRC) that exactly
 // fill the bytes, the first the header and the last the end chunk. When
 // `width` is not 0, the header must give that size, 8 bits a sample, and
 // a palette, RGB, or (for a picture of 4 channels) RGBA.
 void CheckPng(std::span<const std::uint8_t> png, std::uint32_t width, std::uint32_t height, unsigned channels) {
-  KISS_FUZZ_CHECK(
-      png.size() >= 8 + 25 + 12 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), png.begin()),
-      "PNG signature");
+  KISS_FUZZ_CHECK(png.size() >= 8 + 25 + 12 && kiss::HasPngSignature(png), "PNG signature");
   KISS_FUZZ_CHECK(Be32(png, 8) == 13 && kiss::fuzz::AsText(png.subspan(12, 4)) == "IHDR", "PNG header chunk");
   if (width != 0) {
     KISS_FUZZ_CHECK(Be32(png, 16) == width && Be32(png, 20) == height, "PNG size");

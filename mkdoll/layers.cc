@@ -4,6 +4,8 @@
 #include <climits>
 #include <memory>
 
+#include "formats/png_signature.h"
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -90,9 +92,8 @@ void Crop(std::vector<std::uint32_t>& full, std::uint32_t width, std::uint32_t h
 // yet; when there is one, `kept` is the file without its empty image-data
 // chunks, else it stays empty. Other pictures pass untouched.
 bool WalkPngChunks(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& kept) {
-  constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   kept.clear();
-  if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) return true;
+  if (!HasPngSignature(bytes)) return true;
   const auto is = [&](std::size_t at, const char* type) {
     return std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
                       bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), type);

@@ -9,6 +9,7 @@
 #include "common/file_names.h"
 #include "formats/cell.h"
 #include "formats/palette.h"
+#include "formats/png_signature.h"
 #include "preview/messages.h"
 
 namespace kiss::preview {
@@ -41,11 +42,6 @@ bool IsBmp(std::span<const std::uint8_t> head) {
   return false;
 }
 
-bool IsPng(std::span<const std::uint8_t> head) {
-  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  return head.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), head.begin());
-}
-
 // Lines of text that begin as a configuration's do: no control byte but tab,
 // line ends and the end-of-text byte, and a first byte that starts a line a
 // configuration knows (or a blank or an empty line). A v2.24 cell begins
@@ -73,7 +69,7 @@ FileKind Recognise(std::span<const std::uint8_t> head, const std::string& name, 
     what = kBmpPicture;
     return FileKind::kBmp;
   }
-  if (IsPng(head)) {
+  if (HasPngSignature(head)) {
     what = kPngPicture;
     return FileKind::kPng;
   }

@@ -10,12 +10,12 @@
 #include <span>
 #include <vector>
 
+#include "formats/png_signature.h"
 #include "preview/picture_as_rows.h"
 
 namespace kiss::preview {
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint8_t kColorTypeRgb = 2;
 constexpr std::uint8_t kColorTypePalette = 3;
 constexpr std::uint8_t kColorTypeRgba = 6;
@@ -239,7 +239,7 @@ class ImageData {
 };
 
 void WriteHeader(ChunkWriter& writer, std::uint32_t width, std::uint32_t height, std::uint8_t colorType) {
-  writer.Bytes(kSignature, sizeof kSignature);
+  writer.Bytes(kPngSignature.data(), kPngSignature.size());
   std::uint8_t header[13] = {};
   PutBigEndian(width, header);
   PutBigEndian(height, header + 4);
