@@ -10,22 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/search_matches.h"
 #include "tests/support/temp_dir.h"
 
 namespace kiss {
 namespace {
 
+using kiss::testing::AllMatches;
 using kiss::testing::ScopedTempDir;
 using kiss::testing::WriteFile;
-
-std::vector<std::string> AllMatches(const std::string& pattern) {
-  std::vector<std::string> names;
-  SearchRecord record;
-  for (bool found = FindFirstMatch(pattern, record); found; found = FindNextMatch(record)) {
-    names.push_back(record.name);
-  }
-  return names;
-}
 
 TEST(DirectorySearchTest, FindsOrdinaryFilesOnlyEachOnce) {
   ScopedTempDir dir;

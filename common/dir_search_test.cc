@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "common/host_file.h"
+#include "tests/support/search_matches.h"
 #include "tests/support/temp_dir.h"
 
 namespace kiss {
 namespace {
 
+using kiss::testing::AllMatches;
 using kiss::testing::ScopedTempDir;
 using kiss::testing::WriteFile;
 
@@ -61,15 +63,6 @@ TEST(MatchesPatternTest, MatchesBaseNameAndExtensionSeparately) {
   for (const MatchCase& c : cases) {
     EXPECT_EQ(c.matches, MatchesPattern(c.pattern, c.name)) << c.pattern << " vs " << c.name;
   }
-}
-
-std::vector<std::string> AllMatches(const std::string& pattern) {
-  std::vector<std::string> names;
-  SearchRecord record;
-  for (bool found = FindFirstMatch(pattern, record); found; found = FindNextMatch(record)) {
-    names.push_back(record.name);
-  }
-  return names;
 }
 
 TEST(DirectorySearchTest, DirectoryPartIsFoundWithoutRegardToCase) {
