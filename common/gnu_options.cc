@@ -112,7 +112,7 @@ class Parse {
   GnuParseEnd TakeBundle() {
     const std::string_view arg = args_[i_];
     for (std::size_t j = 1; j < arg.size(); ++j) {
-      const std::string spelling = "-" + std::string(1, arg[j]);
+      const std::string spelling = {'-', arg[j]};
       const GnuOption* option = FindShort(arg[j]);
       if (option == nullptr) {
         Fail(texts_.unknown, spelling);

@@ -67,7 +67,7 @@ bool ReadNumber(std::string_view text, std::int64_t low, std::int64_t high, std:
   return value >= low && value <= high;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) { return std::string("'").append(text).append("'"); }
 
 class Parser {
  public:
@@ -280,7 +280,7 @@ std::vector<std::uint8_t> WriteDollConfig(const DollConfig& config) {
       const char* separator = "";
       for (std::uint32_t k = 0; k < kConfigMaxSets; ++k) {
         if ((cell.sets & 1u << k) == 0) continue;
-        line += separator + std::to_string(k);
+        line.append(separator).append(std::to_string(k));
         separator = " ";
       }
     }
@@ -289,14 +289,18 @@ std::vector<std::uint8_t> WriteDollConfig(const DollConfig& config) {
   for (const ConfigSet& set : config.sets) {
     std::size_t count = set.positions.size();
     while (count > 0 && !set.positions[count - 1]) --count;
-    std::string line = "$" + std::to_string(set.colorSet);
+    std::string line = std::string("$").append(std::to_string(set.colorSet));
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0 && i % kPositionsPerLine == 0) {
         Append(out, line);
         line.clear();
       }
       const std::optional<ConfigPosition>& position = set.positions[i];
-      line += position ? " " + std::to_string(position->x) + "," + std::to_string(position->y) : std::string(" *");
+      if (position) {
+        line.append(" ").append(std::to_string(position->x)).append(",").append(std::to_string(position->y));
+      } else {
+        line += " *";
+      }
     }
     Append(out, line);
   }
