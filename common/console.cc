@@ -109,7 +109,8 @@ ScopedOutputCapture::~ScopedOutputCapture() { capture = previous_; }
 
 void Complain(std::string_view program, std::string_view text) {
   const std::string line = std::string(program) + ": " + ShownNameOnError(text) + "\n";
-  std::fputs(line.c_str(), stderr);
+  // Every byte, a NUL (which a configuration file can quote) included.
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 bool WriteStandardOutputText(std::string_view text) {

@@ -666,6 +666,7 @@ TEST(CeltopngCliTest, DrawsAConfigurationsSetAsAViewerShowsIt) {
 }
 
 TEST(CeltopngCliTest, AWrongConfigurationGetsOneLineWithItsLineAndNothingWritten) {
+  using std::string_literals::operator""s;
   const Bytes bmp = Join({{'B', 'M'}, Bytes(12, 0), {40, 0, 0, 0}, Bytes(40, 0)});
   const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
   struct Case {
@@ -698,6 +699,8 @@ TEST(CeltopngCliTest, AWrongConfigurationGetsOneLineWithItsLineAndNothingWritten
        1,
        "celtopng: Kiss/d.cnf:1: screen width 16385 is past its limits 1 to 16384\n"},
       {"no set line", "%doll.kcf\n#0 hat.cel\n", {}, 1, "celtopng: Kiss/d.cnf: no '$' line\n"},
+      // Quoted whole, to the line's end.
+      {"a NUL in a field", "%doll.kcf\n$0 1,x\0y\n"s, {}, 1, "celtopng: Kiss/d.cnf:2: malformed position 'x\0y'\n"s},
       {"a set past the sets",
        "%doll.kcf\n$0\n",
        {"-s", "1"},
