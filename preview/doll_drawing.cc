@@ -159,17 +159,13 @@ std::vector<std::vector<Rgb8>> UsedColors(const Doll& doll, std::uint32_t set) {
   return colors;
 }
 
-Rgba8 Opaque(const Rgb8& color) { return {color[0], color[1], color[2], 0xFF}; }
-
 }  // namespace
 
 DollRows::DollRows(const Doll& doll, std::uint32_t set)
     : width_(doll.config.width),
       height_(doll.config.height),
-      canvas_{0, 0, 0},
       colors_(UsedColors(doll, set)),
       indexed_(Opaque(colors_[0][0]), colors_) {
-  canvas_ = colors_[0][0];
   const ConfigSet& positions = doll.config.sets[set];
   for (std::size_t i = doll.cells.size(); i-- > 0;) {
     const ConfigCell& line = doll.config.cells[i];
@@ -200,7 +196,8 @@ void DollRows::DrawCells(std::uint32_t y, Draw draw) {
 }
 
 void DollRows::Row(std::uint32_t y, std::uint8_t* rgba) {
-  const Rgba8 canvas = Opaque(canvas_);
+  // The canvas: colour 0 of palette 0.
+  const Rgba8 canvas = Opaque(colors_[0][0]);
   for (std::uint32_t x = 0; x < width_; ++x) std::memcpy(rgba + std::size_t{x} * 4, canvas.data(), 4);
   DrawCells(y, [&](const Placed& placed, std::size_t at, const std::uint8_t* indices, std::size_t count) {
     const std::vector<Rgb8>& colors = colors_[placed.palette];

@@ -77,7 +77,6 @@ class DollRows : public PictureRows {
 
   std::uint32_t width_;
   std::uint32_t height_;
-  Rgb8 canvas_;
   std::vector<std::vector<Rgb8>> colors_;  // by palette number; empty for one not drawn
   std::vector<Placed> placed_;             // back first
   IndexedColors indexed_;

@@ -45,8 +45,7 @@ IndexedColors::IndexedColors(const Rgba8& first, const std::vector<std::vector<R
     std::array<std::uint8_t, 256>& table = tables_[palette];
     table.fill(0);
     for (std::size_t i = 1; i < colors[palette].size() && i < table.size(); ++i) {
-      const Rgb8& color = colors[palette][i];
-      const Rgba8 rgba = {color[0], color[1], color[2], 0xFF};
+      const Rgba8 rgba = Opaque(colors[palette][i]);
       const auto found = std::find(colors_.begin(), colors_.end(), rgba);
       if (found == colors_.end() && colors_.size() == 256) {
         colors_.clear();
@@ -117,8 +116,7 @@ CellRows::CellRows(const Inputs& inputs, std::uint32_t set, const std::optional<
       background_(background),
       canvas_(canvas),
       colors_(UsedColors(inputs, set)),
-      indexed_(background ? Rgba8{(*background)[0], (*background)[1], (*background)[2], 0xFF} : Rgba8{0, 0, 0, 0},
-               colors_) {}
+      indexed_(background ? Opaque(*background) : Rgba8{0, 0, 0, 0}, colors_) {}
 
 template <typename Draw>
 void CellRows::DrawCells(std::uint32_t y, Draw draw) {

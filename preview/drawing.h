@@ -37,6 +37,9 @@ struct CellCanvas {
   std::uint32_t height = 0;
 };
 
+// `color` as an opaque RGBA colour.
+inline Rgba8 Opaque(const Rgb8& color) { return {color[0], color[1], color[2], 0xFF}; }
+
 // The colours of a drawing through palettes as one list (what
 // PictureRows::Colors gives): `first` at index 0, for index 0 of a cell and
 // what no cell covers, then colours 1 on of each palette in turn, each
